@@ -1,0 +1,98 @@
+// The table of meters and the operations on their links.
+//
+// CFTDIComm owns the table of 255 slots and unloads it; CTavrinComm adds the per-slot active
+// flags, the adapter scan, the serial link with its guards, the command queue, the polling
+// cycle, the synchronous exchange and the reply reception. Everything runs on the caller's
+// thread: the library starts no thread and takes no lock.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+#include "link/FtDriver.h"
+#include "replies/CFTDIDevice.h"
+
+namespace tavrin {
+
+class CTavrinCommApp;
+
+inline constexpr int kSlotCount = 255;
+
+// Millisecond pause of the scan, the break pulse and the synchronous exchange; replaced in
+// tests so that pauses are counted rather than waited.
+using SleepFunction = std::function<void(uint32_t milliseconds)>;
+void SleepMilliseconds(uint32_t milliseconds);
+
+class CFTDIComm {
+public:
+    CFTDIComm(FtDriver& driver, SleepFunction sleep);
+    virtual ~CFTDIComm();  // unload: closes and deletes every record
+    CFTDIComm(const CFTDIComm&) = delete;
+    CFTDIComm& operator=(const CFTDIComm&) = delete;
+
+    uint16_t AdapterCount = 0;               // adapters the last listing reported and took in
+    CFTDIDevice* Devices[kSlotCount] = {};   // record of each slot; null for a free slot
+
+protected:
+    FtDriver& Driver;
+    SleepFunction Sleep;
+};
+
+class CTavrinComm : public CFTDIComm {
+public:
+    CTavrinComm(FtDriver& driver, SleepFunction sleep);
+    ~CTavrinComm() override = default;
+
+    uint16_t ConnectedCount = 0;           // slots 0 to 253 whose link is open
+    uint16_t ListRetries = 0;              // growth passes since the count was last unchanged
+    int32_t ProgramMode = 0;               // non-zero: service adapter IDs accepted at open
+    int32_t Active[kSlotCount] = {};       // 1 = commands may be sent, replies are polled
+    CTavrinCommApp* SettingsOwner = nullptr;  // gives the names their settings store
+
+    // The record of a slot, or null for an index of 255 or more or a free slot. Every export
+    // goes through this, so no call reaches outside the table or through a missing record.
+    CFTDIDevice* Record(uint32_t index) const;
+    // Active flag exactly 1 (the meter may be sent commands); false outside the table.
+    bool IsActive(uint32_t index) const;
+
+    FtDriver& AdapterDriver() { return Driver; }
+
+    // ---- Device table and adapter scan ----
+    int ScanAdapters();
+    void RefreshDevices();
+
+    // ---- Serial link ----
+    int OpenDevice(uint16_t index);
+    int RecoverDevice(uint16_t index);
+    int CheckRxQueue(uint16_t index);
+    int WriteText(uint16_t index, std::string_view text);
+    int WriteBytes(uint16_t index, const uint8_t* bytes, size_t length);
+    void PauseMilliseconds(uint32_t milliseconds) { Sleep(milliseconds); }
+
+    // ---- Command framing and queue ----
+    int QueueCommand(uint16_t index, std::string_view text, uint16_t code);
+    int EnqueueText(uint16_t index, std::string_view frame, uint16_t code);
+    int EnqueueFrame(uint16_t index, const uint8_t* bytes, size_t length, uint16_t code);
+    int SendNextQueued(uint16_t index);
+
+    // ---- Polling cycle and synchronous exchange ----
+    int UpdateData();
+    int DataReady(uint16_t index);
+    void QueueStatusPoll(uint16_t index);
+    int SendAndWait(uint16_t index, std::string_view frame, uint16_t code);
+
+    // ---- Reply reception ----
+    int ReceiveReply(uint16_t index);
+    int ValidateReply(uint16_t index);
+
+private:
+    bool OpenGuard(uint16_t index);
+    bool RecoveryGuard(uint16_t index);
+    bool AcceptsAdapter(const CFTDIDevice& record) const;
+    bool HasRecordFor(std::string_view serialNumber) const;
+    void CloseStaleHandle(CFTDIDevice& record);
+};
+
+}  // namespace tavrin

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -208,6 +209,8 @@ struct Disappearance {
     bool configured;  // whether the handle held the node before
     bool lineDown;    // whether reads see it too (a pulled adapter also hangs up its line)
 };
+
+void PrintTo(const Disappearance& way, std::ostream* out) { *out << way.name; }
 
 class TtyGoneTest : public TtyLinkTest, public ::testing::WithParamInterface<Disappearance> {};
 

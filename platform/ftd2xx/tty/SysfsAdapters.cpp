@@ -1,5 +1,7 @@
 #include "ftd2xx/tty/SysfsAdapters.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <fstream>
 #include <system_error>
@@ -36,6 +38,19 @@ bool IsInside(const fs::path& path, const fs::path& root) {
     return rootEnd == root.end();
 }
 
+// The listing runs on every polling cycle, over every tty the system has: the root is resolved
+// once by the caller, and each step up costs one access() call.
+std::optional<fs::path> FindUsbDeviceBelow(const fs::path& entry, const fs::path& canonicalRoot) {
+    std::error_code error;
+    fs::path dir = fs::canonical(entry, error);
+    if (error) return std::nullopt;
+    while (IsInside(dir, canonicalRoot) && dir != canonicalRoot) {
+        if (access((dir / "idVendor").c_str(), F_OK) == 0) return dir;
+        dir = dir.parent_path();
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 bool IsMeterAdapterId(uint16_t vendorId, uint16_t productId) {
@@ -47,13 +62,7 @@ std::optional<fs::path> FindUsbDevice(const fs::path& entry, const fs::path& sys
     std::error_code error;
     const fs::path root = fs::canonical(sysfsRoot, error);
     if (error) return std::nullopt;
-    fs::path dir = fs::canonical(entry, error);
-    if (error) return std::nullopt;
-    while (IsInside(dir, root) && dir != root) {
-        if (fs::exists(dir / "idVendor", error)) return dir;
-        dir = dir.parent_path();
-    }
-    return std::nullopt;
+    return FindUsbDeviceBelow(entry, root);
 }
 
 std::optional<std::string> ReadAttribute(const fs::path& file) {
@@ -70,6 +79,8 @@ std::optional<std::string> ReadAttribute(const fs::path& file) {
 std::vector<TtyAdapter> ListTtyAdapters(const TtyRoots& roots) {
     std::vector<TtyAdapter> adapters;
     std::error_code error;
+    const fs::path root = fs::canonical(roots.sysfs, error);
+    if (error) return adapters;
     const fs::path classDir = roots.sysfs / "class" / "tty";
     for (fs::directory_iterator it(classDir, error), end; !error && it != end;
          it.increment(error)) {
@@ -77,7 +88,7 @@ std::vector<TtyAdapter> ListTtyAdapters(const TtyRoots& roots) {
         adapter.name = it->path().filename().string();
         adapter.entry = it->path();
         adapter.node = roots.dev / adapter.name;
-        const auto usbDevice = FindUsbDevice(adapter.entry, roots.sysfs);
+        const auto usbDevice = FindUsbDeviceBelow(adapter.entry, root);
         if (!usbDevice) continue;
         const auto vendorId = ReadHexId(*usbDevice / "idVendor");
         const auto productId = ReadHexId(*usbDevice / "idProduct");

@@ -30,7 +30,7 @@ using testing::FrameOf;
 using testing::ScriptedMeters;
 
 constexpr int kMeters = 4;
-constexpr int kDefaultFaultCycles = 20000;
+constexpr int kDefaultFaultCycles = 30000;
 constexpr int kReplyFaultPercent = 20;
 constexpr int kDriverFaultPercent = 5;    // per cycle: one more driver operation set to fail
 constexpr int kTopologyPercent = 1;       // per cycle: an adapter pulled or plugged back
@@ -165,8 +165,11 @@ TEST_F(FleetSoak, TableStaysSoundUnderFaultsAndEveryMeterAnswersOnceTheyStop)
     driver.ClearFailures();
     meters.SetFaultPercent(0);
     meters.NewReadings();
-    // Each attached meter must answer a synchronous "SHS?" and a queued "Tmp?" with its new
-    // readings.
+    // Every meter is plugged back, so every one must be found and answer again: a synchronous
+    // "SHS?" and a queued "Tmp?", both with its new readings.
+    for (size_t n = 0; n < kMeters; ++n) {
+        driver.adapters[n].present = true;
+    }
     std::vector<bool> answeredAtOnce(kMeters, false);
     std::vector<bool> answeredQueued(kMeters, false);
     int cycle = 0;

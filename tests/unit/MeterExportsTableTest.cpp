@@ -17,7 +17,7 @@
 #include "settings/NumberMode.h"
 #include "settings/Queries.h"
 #include "settings/SetPoints.h"
-#include "unit/MeterFixture.h"
+#include "unit/MeterExportsFixture.h"
 
 namespace tavrin::testing {
 namespace {
@@ -231,7 +231,7 @@ std::vector<ExportRow> QueuedExports()
     return rows;
 }
 
-class ExportTable : public MeterFixture, public ::testing::WithParamInterface<ExportRow> {};
+class ExportTable : public MeterExports, public ::testing::WithParamInterface<ExportRow> {};
 
 TEST_P(ExportTable, ActiveMeterGetsTheExactFrameAndCode)
 {
@@ -243,7 +243,7 @@ TEST_P(ExportTable, ActiveMeterGetsTheExactFrameAndCode)
 
     switch (row.path) {
     case Path::Queued:
-        EXPECT_EQ(Queued(), (std::vector<QueuedEntry>{{row.frame, row.code}}));
+        EXPECT_EQ(QueueEntries(), (std::vector<QueuedEntry>{{row.frame, row.code}}));
         EXPECT_TRUE(Adapter().written.empty());  // only the polling cycle writes it
         comm.UpdateData();
         EXPECT_EQ(Adapter().written, (std::vector<std::string>{row.frame}));
@@ -251,12 +251,12 @@ TEST_P(ExportTable, ActiveMeterGetsTheExactFrameAndCode)
         break;
     case Path::Written:
         EXPECT_EQ(Adapter().written, (std::vector<std::string>{row.frame}));
-        EXPECT_TRUE(Queued().empty());
+        EXPECT_TRUE(QueueEntries().empty());
         EXPECT_EQ(Meter().PendingCode, 0);  // the exchange is over, answered or not
         break;
     case Path::None:
         EXPECT_TRUE(Adapter().written.empty());
-        EXPECT_TRUE(Queued().empty());
+        EXPECT_TRUE(QueueEntries().empty());
         break;
     }
 }
@@ -270,7 +270,7 @@ TEST_P(ExportTable, InactiveMeterGetsNothingButStillHandsOutItsValues)
 
     EXPECT_EQ(row.run(comm, 0, outputs), 0);
 
-    EXPECT_TRUE(Queued().empty());
+    EXPECT_TRUE(QueueEntries().empty());
     EXPECT_TRUE(Adapter().written.empty());
     EXPECT_EQ(Touched(outputs), row.outputsWhenInactive);
 }
@@ -294,12 +294,12 @@ TEST_P(ExportTable, SlotWithoutMeterOrOutsideTheTableTouchesNothing)
         EXPECT_FALSE(Touched(outputs));
     }
     EXPECT_EQ(driver.calls.size(), callsBefore);
-    EXPECT_TRUE(Queued().empty());
+    EXPECT_TRUE(QueueEntries().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Exports, ExportTable, ::testing::ValuesIn(kExports));
 
-class QueuedExportTable : public MeterFixture, public ::testing::WithParamInterface<ExportRow> {};
+class QueuedExportTable : public MeterExports, public ::testing::WithParamInterface<ExportRow> {};
 
 TEST_P(QueuedExportTable, FullQueueRefusesTheFrameButStillHandsOutValues)
 {
@@ -315,7 +315,7 @@ TEST_P(QueuedExportTable, FullQueueRefusesTheFrameButStillHandsOutValues)
     EXPECT_EQ(row.run(comm, 0, outputs), 0);
 
     EXPECT_EQ(Meter().QueueWritePos, writePos);
-    EXPECT_EQ(Queued().back(), (QueuedEntry{"Save18\r", 36}));
+    EXPECT_EQ(QueueEntries().back(), (QueuedEntry{"Save18\r", 36}));
     EXPECT_EQ(Touched(outputs), row.outputsWhenInactive);
 }
 

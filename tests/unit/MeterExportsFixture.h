@@ -36,12 +36,22 @@ protected:
         return entries;
     }
 
+    // Forgets the frames that are still waiting; the meter never sees them.
+    void DropQueued() { Meter().QueueReadPos = Meter().QueueWritePos; }
+
     // One polling cycle writes the oldest queued frame; the meter answers it with text, and
-    // the next cycle reads and decodes the answer.
+    // the next cycle reads and decodes the answer. The periodic status request is held off,
+    // since it would take the place of the command whose answer is scripted here.
     void SendQueuedAndAnswer(const std::string& text)
     {
-        comm.UpdateData();
+        Cycle();
         MeterSends(text);
+        Cycle();
+    }
+
+    void Cycle()
+    {
+        Meter().StatusPollCountdown = 0;  // reloaded, never a multiple of 10 this cycle
         comm.UpdateData();
     }
 };

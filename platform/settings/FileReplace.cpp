@@ -54,7 +54,9 @@ void SyncDirectory(const std::string& directory)
 FileContents ReadWholeFile(const std::string& path)
 {
     FileContents contents;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    // Non-blocking, so that a pipe put in the file's place cannot hang the caller; a regular
+    // file reads the same either way.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
         contents.state = errno == ENOENT ? FileState::Missing : FileState::Failed;
         return contents;

@@ -225,6 +225,12 @@ TEST_F(IniSettingsStoreTest, FileThatCannotBeReadIsNeitherReadNorReplaced)
          true},
         {"a directory in its place",
          [](const fs::path& file) { fs::create_directories(file / "inside"); }, false},
+        {"a pipe in its place",
+         [](const fs::path& file) {
+             fs::create_directories(file.parent_path());
+             ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+         },
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -49,7 +49,12 @@ FakeAdapter* FakeFtDriver::AdapterOf(FT_HANDLE handle)
 FT_STATUS FakeFtDriver::Record(FakeCall call)
 {
     const std::string op = call.op;
-    calls.push_back(std::move(call));
+    if (recordCalls) {
+        calls.push_back(std::move(call));
+    }
+    if (failures_.empty()) {
+        return FT_OK;
+    }
     auto found = failures_.find(op);
     if (found == failures_.end()) {
         return FT_OK;

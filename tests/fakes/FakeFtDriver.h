@@ -62,6 +62,8 @@ public:
     std::vector<FakeCall> calls;
     // FT_OpenEx fails when the adapter already has an open handle, as the vendor driver does.
     bool exclusiveOpen = true;
+    // Off for benchmarks, which make millions of calls.
+    bool recordCalls = true;
 
     FT_STATUS FT_ListDevices(void* arg1, void* arg2, DWORD flags) override;
     FT_STATUS FT_OpenEx(void* arg, DWORD flags, FT_HANDLE* handle) override;

@@ -41,9 +41,10 @@ int32_t SendSet(CTavrinComm& comm, uint32_t index, std::string_view text, size_t
 // Hands the record's stored values to the caller's outputs.
 using CopyOut = std::function<void(CFTDIDevice& record)>;
 
-// Synchronous query: exchanges the query when the slot is active (and the text fits its
-// form), then copies the record's fields out in every case, so after a failed exchange the
-// outputs hold the earlier reply's values or the record's defaults.
+// Synchronous query: exchanges the query when the slot is active, then copies the record's
+// fields out in every case, so after a failed exchange the outputs hold the earlier reply's
+// values or the record's defaults. No text (an argument did not fit its form): nothing is
+// sent, the result is 0, and the fields are still copied out.
 int32_t AskNow(CTavrinComm& comm, uint32_t index, const std::optional<std::string>& text,
                uint16_t code, const CopyOut& copyOut);
 

@@ -50,10 +50,10 @@ CQX7300ControlPanelDlg::CQX7300ControlPanelDlg(LibraryServices& services, QWidge
 {
     setWindowTitle(QString::fromLatin1(texts::kWindowTitle));
     setWindowIcon(m_hIcon);
-    // A main window in its own right: shown in the task bar, with a close box but no help
-    // button.
+    // A main window in its own right: shown in the task bar, with a caption and a close box,
+    // a fixed frame and no help button.
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+                   Qt::WindowCloseButtonHint);
     CreateControls();
 
     connect(&m_timer, &QTimer::timeout, this, &CQX7300ControlPanelDlg::OnTimer);

@@ -1,5 +1,6 @@
 // The panel's loader layer: the version record read from a library file without loading it,
 // the search rule, and loading by name.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -70,6 +71,13 @@ TEST(VersionInfo, MissingOrShortRecords)
     EXPECT_EQ(VersionInfoSize("TavrinComm.dll", LibrarySearch({Prepared("short_record")})), 48u);
     // A directory, or a FIFO, under the library's name is not read (and does not hang).
     EXPECT_EQ(VersionInfoSize("current", LibrarySearch({Prepared("")})), 0u);
+    const auto fifoDirectory = Prepared("fifo");
+    std::filesystem::create_directories(fifoDirectory);
+    const auto fifo = fifoDirectory / "TavrinComm.dll";
+    std::filesystem::remove(fifo);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(VersionInfoSize("TavrinComm.dll", LibrarySearch({fifoDirectory})), 0u);
+    std::filesystem::remove(fifo);
 
     const LibrarySearch current({Prepared("current")});
     std::vector<std::byte> small(51);

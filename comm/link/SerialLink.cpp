@@ -20,12 +20,6 @@ constexpr uint16_t kGenericSerialProduct = 0x6001;
 constexpr uint16_t kServiceProductFirst = 0xB898;
 constexpr uint16_t kServiceProductLast = 0xB89F;
 
-// The failure points of opening and configuring a link.
-constexpr uint16_t kSetUpFailures =
-    link_status::kOpenFailed | link_status::kEepromFailed | link_status::kBaudRateFailed |
-    link_status::kDataCharacteristicsFailed | link_status::kFlowControlFailed |
-    link_status::kPurgeFailed | link_status::kTimeoutsFailed;
-
 bool IsMeterAdapter(const FT_PROGRAM_DATA& data)
 {
     return data.VendorId == kFtdiVendor && data.ProductId == kMeterProduct;
@@ -97,10 +91,9 @@ int CTavrinComm::OpenDevice(uint16_t index)
         record->LinkStatus |= kTimeoutsFailed;
         return 0;
     }
-    // Every set-up step has just passed, so no earlier set-up failure still stands. A bit left
-    // behind would send each later status query into the link recovery, which serves only
-    // links whose open failed, and the meter would never be read again.
-    record->LinkStatus &= static_cast<uint16_t>(~kSetUpFailures);
+    // Every step has just succeeded, so an earlier failure of one of them no longer stands;
+    // left set, it would make the recovery guard refuse all traffic on this open link.
+    record->LinkStatus &= ~kNeedsRecovery;
     record->LinkOpen = 1;
     return 1;
 }

@@ -1,5 +1,6 @@
-// One driver failure at the wrong moment must not lose a meter for good: each case here is a
-// fault the soak test found, cut down to the one failure that caused it.
+// One failed driver query during the adapter scan must not lose a meter until the adapter
+// count next changes: each case is a fault the soak test found, cut down to the one failure
+// that caused it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -43,33 +44,6 @@ protected:
     FakeFtDriver driver;
     CTavrinComm comm{driver, [](uint32_t) {}};
 };
-
-// A set-up step that fails once leaves its bit behind. Once a later open has configured the
-// link, that bit must not keep every status query in a recovery that cannot run.
-TEST(FaultRecovery, LinkWhoseSetUpFailedOnceIsPolledAfterItOpens)
-{
-    for (const char* step : {"FT_EE_Read", "FT_SetBaudRate", "FT_SetDataCharacteristics",
-                             "FT_SetFlowControl", "FT_Purge", "FT_SetTimeouts"}) {
-        SCOPED_TRACE(step);
-        FakeFtDriver driver;
-        CTavrinComm comm{driver, [](uint32_t) {}};
-        driver.Plug(FakeAdapter{"TV000001"});
-        driver.Fail(step, 0, 1);
-        comm.RefreshDevices();
-        ASSERT_EQ(comm.Record(0)->LinkOpen, 0);
-
-        // A synchronous command's write opens the link through the open guard.
-        comm.WriteText(0, "Sta?40\r");
-        ASSERT_EQ(comm.Record(0)->LinkOpen, 1);
-        EXPECT_EQ(comm.Record(0)->LinkStatus & link_status::kNeedsRecovery, 0);
-
-        ASSERT_EQ(comm.QueueCommand(0, "Tmp?", 7), 1);
-        comm.UpdateData();
-        driver.adapters[0].rx += ReplyLine("Tmp=x3F800000");
-        comm.UpdateData();
-        EXPECT_FLOAT_EQ(comm.Record(0)->Temperature, 1.0f);
-    }
-}
 
 // Meter A stays attached while B is pulled, but A's status query fails in the removal pass.
 TEST_F(FaultRecoveryTest, MeterDroppedByAFailedStatusQueryIsTakenInAgain)

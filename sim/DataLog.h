@@ -4,6 +4,8 @@
 // "Rec?" tells the number of the reading under the cursor (0 past the last one).
 #pragma once
 
+#include "SimExport.h"
+
 #include <string>
 
 #include "MeterCore.h"
@@ -13,10 +15,10 @@ namespace tavrin::sim {
 inline constexpr std::string_view kEndOfDatalog = "End Of Datalog";
 
 // Stores the present reading; false when the log is full.
-bool LogCurrentReading(MeterCore& meter);
+TAVRIN_SIM_API bool LogCurrentReading(MeterCore& meter);
 
 // The 30 hex digits of a stored reading: number, wavelength, date (three words), power and
 // irradiance (float bit patterns, most significant byte first), channel (one byte).
-std::string ReadingDigits(const StoredReading& reading);
+TAVRIN_SIM_API std::string ReadingDigits(const StoredReading& reading);
 
 }  // namespace tavrin::sim

@@ -2,6 +2,8 @@
 // temperature, and the small noise of every real measurement.
 #pragma once
 
+#include "SimExport.h"
+
 #include <cstdint>
 
 namespace tavrin::sim {
@@ -16,15 +18,15 @@ struct LightSource {
 };
 
 // Output power that the head receives when the meter works at wavelengthNm [W].
-double SourcePowerAt(const LightSource& source, double wavelengthNm);
+TAVRIN_SIM_API double SourcePowerAt(const LightSource& source, double wavelengthNm);
 
 // Head temperature after secondsRunning: it drifts slowly around 24 deg C with a period of an
 // hour, as a head warmed by the source and cooled by the room does [deg C].
-double HeadTemperature(double secondsRunning);
+TAVRIN_SIM_API double HeadTemperature(double secondsRunning);
 
 // A small seeded generator, so that a test that fixes the seed sees the same noise every run
 // on every platform (the standard distributions differ between library implementations).
-class Noise {
+class TAVRIN_SIM_API Noise {
 public:
     explicit Noise(uint64_t seed) : m_state(seed) {}
     // A value evenly spread over [-1, 1).

@@ -2,6 +2,8 @@
 // clock, and the readings the head gives right now.
 #pragma once
 
+#include "SimExport.h"
+
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -12,7 +14,7 @@
 namespace tavrin::sim {
 
 // True for a date that exists (years 2000 to 2099).
-bool IsCalendarDate(const MeterDate& date);
+TAVRIN_SIM_API bool IsCalendarDate(const MeterDate& date);
 
 // Where the meter's time comes from; tests hand in a clock they move themselves.
 using WallClock = std::function<std::chrono::system_clock::time_point()>;
@@ -32,7 +34,7 @@ inline constexpr uint8_t kStatusLogFull = 0x08;
 // Full scale of the A/D converter [counts].
 inline constexpr uint32_t kAdFullScale = 0xFFFFFF;
 
-class MeterCore {
+class TAVRIN_SIM_API MeterCore {
 public:
     MeterCore(MeterState state, LightSource source, WallClock clock, uint64_t noiseSeed);
 

@@ -7,6 +7,8 @@
 // Asleep or switched off, it answers nothing. It knows nothing of the host's software.
 #pragma once
 
+#include "SimExport.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -28,7 +30,7 @@ struct MeterSetup {
 // Longest line the meter takes (characters before the carriage return).
 inline constexpr std::size_t kMaxCommandLine = 63;
 
-class MeterEmulator {
+class TAVRIN_SIM_API MeterEmulator {
 public:
     explicit MeterEmulator(MeterSetup setup = {});
 

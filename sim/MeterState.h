@@ -2,6 +2,8 @@
 // its data log. Plain data; the emulator's command handlers read and change it.
 #pragma once
 
+#include "SimExport.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -90,6 +92,6 @@ struct MeterState {
 };
 
 // A meter fresh from the factory: unity calibration tables, a gain table of decades.
-MeterState FactoryState();
+TAVRIN_SIM_API MeterState FactoryState();
 
 }  // namespace tavrin::sim

@@ -7,6 +7,8 @@
 // times and texts read the same in both modes.
 #pragma once
 
+#include "SimExport.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -14,7 +16,7 @@
 namespace tavrin::sim {
 
 // Frames a reply text for the line.
-std::string FrameReply(std::string_view text);
+TAVRIN_SIM_API std::string FrameReply(std::string_view text);
 
 // "<name>=x" and the value in `digits` uppercase hex digits; bare decimal in decimal mode.
 std::string HexNumber(std::string_view name, uint32_t value, int digits, bool hexMode);

@@ -118,6 +118,11 @@ public:
     uint8_t CalibrationMode = 0;          // 59, 60 "SCM=", "SCM?"
     float OffsetSlope[4] = {};            // 62 "Xfr?" writes the first two
     uint16_t LinkStatus = 0;              // failure bits, link_status above
+
+    // ---- Kept beside the fields above ----
+    // 1 while the rest of an overlong reply line is skipped up to its carriage return: such a
+    // line is dropped whole, never cut to fit LineBuffer.
+    int32_t LineOverflow = 0;
 };
 
 }  // namespace tavrin

@@ -1,0 +1,34 @@
+#include "api/Library.h"
+
+#include <memory>
+
+#include "ftd2xx/DriverFactory.h"
+#include "settings/UserSettings.h"
+
+namespace tavrin::api {
+
+namespace {
+// Constructed when the library is loaded and destroyed when it is unloaded. The members are
+// built in order and torn down in reverse: the application object (whose table closes every
+// link) goes before the driver and the store it uses.
+struct LoadedLibrary {
+    std::unique_ptr<FtDriver> driver = CreateDriverFromEnvironment();
+    std::unique_ptr<SettingsStore> settings = CreateUserSettingsStore();
+    CTavrinCommApp app{*driver, *settings};
+
+    LoadedLibrary() { app.InitInstance(); }
+};
+
+LoadedLibrary& Loaded()
+{
+    static LoadedLibrary library;
+    return library;
+}
+
+// Build the application object at load time, as the host expects of a loaded library.
+[[maybe_unused]] const bool kBuiltAtLoad = (Loaded(), true);
+}  // namespace
+
+CTavrinCommApp& App() { return Loaded().app; }
+
+}  // namespace tavrin::api

@@ -1,0 +1,84 @@
+// The polling cycle and the synchronous exchange: the two paths that drive all meter
+// traffic, both on the host's thread.
+#include "link/CTavrinComm.h"
+#include "link/Framing.h"
+
+namespace tavrin {
+
+namespace {
+// "Sta?" goes out every 10th polled cycle within a countdown of 250.
+constexpr uint16_t kStatusPollPeriod = 250;
+constexpr uint16_t kStatusPollEvery = 10;
+constexpr uint16_t kStatusCode = 1;
+// A synchronous command gets this long before its reply is looked for...
+constexpr uint32_t kReplySettleMs = 100;
+// ...and this many status queries for its first bytes.
+constexpr int kReplyPolls = 249;
+}  // namespace
+
+int CTavrinComm::UpdateData()
+{
+    for (uint16_t i = 0; i < kSlotCount; ++i) {
+        CFTDIDevice* record = Devices[i];
+        if (Active[i] == 0 || record == nullptr || record->LinkOpen == 0) {
+            continue;
+        }
+        if (Active[i] == 1 && CheckRxQueue(i) == 1) {
+            ReceiveReply(i);
+        }
+        SendNextQueued(i);
+        if (record->StatusPollCountdown == 0) {
+            record->StatusPollCountdown = kStatusPollPeriod;
+        } else if (record->StatusPollCountdown % kStatusPollEvery == 0) {
+            QueueStatusPoll(i);
+        }
+        --record->StatusPollCountdown;
+    }
+    RefreshDevices();
+    return 1;
+}
+
+int CTavrinComm::DataReady(uint16_t index)
+{
+    return IsActive(index) ? CheckRxQueue(index) : 0;
+}
+
+void CTavrinComm::QueueStatusPoll(uint16_t index)
+{
+    if (!IsActive(index)) {
+        return;
+    }
+    const Frame frame = MakeFrame("Sta?");
+    EnqueueFrame(index, frame.Data(), frame.length, kStatusCode);  // a full queue drops it
+}
+
+int CTavrinComm::SendAndWait(uint16_t index, std::string_view frame, uint16_t code)
+{
+    CFTDIDevice* record = Record(index);
+    // One command in flight per meter: a queued command still awaiting its reply wins.
+    if (record == nullptr || record->PendingCode != 0) {
+        return 0;
+    }
+    record->PendingCode = code;
+    record->ReplyOk = 0;
+    WriteText(index, frame);
+    Sleep(kReplySettleMs);
+    for (int poll = 0; poll < kReplyPolls; ++poll) {
+        if (!RecoveryGuard(index)) {
+            continue;
+        }
+        DWORD rx = 0;
+        DWORD tx = 0;
+        DWORD event = 0;
+        if (Driver.FT_GetStatus(record->Handle, &rx, &tx, &event) != FT_OK || rx == 0) {
+            continue;
+        }
+        record->RxBytesWaiting = rx;
+        break;
+    }
+    ReceiveReply(index);
+    record->PendingCode = 0;
+    return record->ReplyOk != 0 ? 1 : 0;
+}
+
+}  // namespace tavrin

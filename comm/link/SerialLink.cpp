@@ -1,0 +1,197 @@
+// The serial link to one meter: open, identify and configure its adapter, recover a link
+// whose open failed, and the guarded writes and status queries of the command traffic.
+#include <algorithm>
+
+#include "link/CTavrinComm.h"
+
+namespace tavrin {
+
+namespace {
+// The meter's line: 19200 baud, 8 data bits, 1 stop bit, no parity, no flow control.
+constexpr DWORD kBaudRate = 19200;
+constexpr DWORD kReadTimeoutMs = 1000;
+constexpr DWORD kWriteTimeoutMs = 250;
+constexpr size_t kMaxWrite = 254;
+
+constexpr uint16_t kFtdiVendor = 0x0403;
+constexpr uint16_t kMeterProduct = 0xB89C;
+// Service adapters, accepted only in program mode.
+constexpr uint16_t kGenericSerialProduct = 0x6001;
+constexpr uint16_t kServiceProductFirst = 0xB898;
+constexpr uint16_t kServiceProductLast = 0xB89F;
+
+bool IsMeterAdapter(const FT_PROGRAM_DATA& data)
+{
+    return data.VendorId == kFtdiVendor && data.ProductId == kMeterProduct;
+}
+}  // namespace
+
+bool CTavrinComm::AcceptsAdapter(const CFTDIDevice& record) const
+{
+    const FT_PROGRAM_DATA& data = record.ProgramData;
+    if (ProgramMode == 0) {
+        return IsMeterAdapter(data);
+    }
+    return (data.VendorId == kFtdiVendor && data.ProductId == kGenericSerialProduct) ||
+           (data.ProductId >= kServiceProductFirst && data.ProductId <= kServiceProductLast);
+}
+
+void CTavrinComm::CloseStaleHandle(CFTDIDevice& record)
+{
+    // A failed set-up keeps the driver handle; the adapter only opens again once it is closed.
+    if (record.Handle != nullptr) {
+        Driver.FT_Close(record.Handle);
+        record.Handle = nullptr;
+    }
+}
+
+int CTavrinComm::OpenDevice(uint16_t index)
+{
+    CFTDIDevice* record = Record(index);
+    if (record == nullptr) {
+        return 0;
+    }
+    using namespace link_status;
+    CloseStaleHandle(*record);
+    FT_HANDLE handle = nullptr;
+    if (Driver.FT_OpenEx(record->SerialNumber, FT_OPEN_BY_SERIAL_NUMBER, &handle) != FT_OK) {
+        record->LinkStatus |= kOpenFailed;
+        return 0;
+    }
+    record->Handle = handle;
+    if (Driver.FT_EE_Read(handle, &record->ProgramData) != FT_OK) {
+        record->LinkStatus |= kEepromFailed;
+        return 0;
+    }
+    if (!AcceptsAdapter(*record)) {
+        // Not a meter: closed at once, and the table refresh of this cycle drops the record.
+        record->LinkStatus |= kAdapterRejected;
+        record->Present = 0;
+        CloseStaleHandle(*record);
+        return 0;
+    }
+    if (Driver.FT_SetBaudRate(handle, kBaudRate) != FT_OK) {
+        record->LinkStatus |= kBaudRateFailed;
+        return 0;
+    }
+    if (Driver.FT_SetDataCharacteristics(handle, FT_BITS_8, FT_STOP_BITS_1, FT_PARITY_NONE) !=
+        FT_OK) {
+        record->LinkStatus |= kDataCharacteristicsFailed;
+        return 0;
+    }
+    if (Driver.FT_SetFlowControl(handle, FT_FLOW_NONE, 0, 0) != FT_OK) {
+        record->LinkStatus |= kFlowControlFailed;
+        return 0;
+    }
+    if (Driver.FT_Purge(handle, FT_PURGE_RX | FT_PURGE_TX) != FT_OK) {
+        record->LinkStatus |= kPurgeFailed;
+        return 0;
+    }
+    if (Driver.FT_SetTimeouts(handle, kReadTimeoutMs, kWriteTimeoutMs) != FT_OK) {
+        record->LinkStatus |= kTimeoutsFailed;
+        return 0;
+    }
+    record->LinkOpen = 1;
+    return 1;
+}
+
+int CTavrinComm::RecoverDevice(uint16_t index)
+{
+    CFTDIDevice* record = Record(index);
+    if (record == nullptr) {
+        return 0;
+    }
+    using namespace link_status;
+    if ((record->LinkStatus & kOpenFailed) == 0) {
+        return 0;
+    }
+    CloseStaleHandle(*record);
+    FT_HANDLE handle = nullptr;
+    if (Driver.FT_OpenEx(record->SerialNumber, FT_OPEN_BY_SERIAL_NUMBER, &handle) != FT_OK) {
+        return 0;
+    }
+    record->Handle = handle;
+    record->LinkStatus &= ~kOpenFailed;
+    if (Driver.FT_EE_Read(handle, &record->ProgramData) != FT_OK) {
+        return 0;
+    }
+    // Recovery brings back meters only, whatever the program mode.
+    if (!IsMeterAdapter(record->ProgramData)) {
+        return 0;
+    }
+    record->LinkStatus &= ~kAdapterRejected;
+    if (Driver.FT_SetBaudRate(handle, kBaudRate) != FT_OK) {
+        return 0;
+    }
+    record->LinkStatus &= ~kBaudRateFailed;
+    if (Driver.FT_SetDataCharacteristics(handle, FT_BITS_8, FT_STOP_BITS_1, FT_PARITY_NONE) !=
+        FT_OK) {
+        return 0;
+    }
+    record->LinkStatus &= ~kDataCharacteristicsFailed;
+    if (Driver.FT_SetFlowControl(handle, FT_FLOW_NONE, 0, 0) != FT_OK) {
+        return 0;
+    }
+    record->LinkStatus &= ~kFlowControlFailed;
+    if (Driver.FT_Purge(handle, FT_PURGE_RX | FT_PURGE_TX) != FT_OK) {
+        return 0;
+    }
+    record->LinkStatus &= ~kPurgeFailed;
+    return 1;
+}
+
+bool CTavrinComm::OpenGuard(uint16_t index)
+{
+    CFTDIDevice* record = Record(index);
+    return record != nullptr && (record->LinkOpen != 0 || OpenDevice(index) != 0);
+}
+
+bool CTavrinComm::RecoveryGuard(uint16_t index)
+{
+    CFTDIDevice* record = Record(index);
+    return record != nullptr &&
+           ((record->LinkStatus & link_status::kNeedsRecovery) == 0 || RecoverDevice(index) != 0);
+}
+
+int CTavrinComm::CheckRxQueue(uint16_t index)
+{
+    if (!RecoveryGuard(index)) {
+        return 0;
+    }
+    CFTDIDevice* record = Record(index);
+    DWORD rx = 0;
+    DWORD tx = 0;
+    DWORD event = 0;
+    if (Driver.FT_GetStatus(record->Handle, &rx, &tx, &event) != FT_OK || rx == 0) {
+        return 0;
+    }
+    record->RxBytesWaiting = rx;
+    return 1;
+}
+
+int CTavrinComm::WriteText(uint16_t index, std::string_view text)
+{
+    if (!OpenGuard(index) || !RecoveryGuard(index)) {
+        return 0;
+    }
+    if (text.size() > kMaxWrite) {
+        return 0;
+    }
+    return WriteBytes(index, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+}
+
+int CTavrinComm::WriteBytes(uint16_t index, const uint8_t* bytes, size_t length)
+{
+    if (!OpenGuard(index) || length > kMaxWrite) {
+        return 0;
+    }
+    CFTDIDevice* record = Record(index);
+    DWORD written = 0;
+    if (Driver.FT_Write(record->Handle, bytes, static_cast<DWORD>(length), &written) != FT_OK) {
+        record->LinkStatus |= link_status::kWriteFailed;
+        return 0;
+    }
+    return written == length ? 1 : 0;
+}
+
+}  // namespace tavrin

@@ -1,0 +1,13 @@
+#include <chrono>
+#include <thread>
+
+#include "link/CTavrinComm.h"
+
+namespace tavrin {
+
+void SleepMilliseconds(uint32_t milliseconds)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+}  // namespace tavrin

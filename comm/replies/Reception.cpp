@@ -1,0 +1,105 @@
+// Reply reception: bytes from a meter are assembled into a line, the line's check digits are
+// tested, and a valid line is handed to the decoding of the response code that is awaited.
+#include <algorithm>
+#include <cstring>
+
+#include "link/CTavrinComm.h"
+#include "link/Crc8.h"
+#include "replies/ReplyTable.h"
+
+namespace tavrin {
+
+namespace {
+constexpr size_t kReadChunk = 64;
+
+// "0" to "9" and "A" to "F" are check digits; any other character keeps its code, so a
+// lower-case digit never matches.
+int CheckDigitValue(char c)
+{
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return static_cast<unsigned char>(c);
+}
+
+enum class LineState { Incomplete, Complete, Dropped };
+
+// Appends a chunk to the line being assembled. A carriage return ends the line; the bytes
+// after it in the chunk are discarded. A line that outgrows LineBuffer is dropped whole when
+// its carriage return comes.
+LineState AppendChunk(CFTDIDevice& record, const char* chunk, size_t count)
+{
+    for (size_t i = 0; i < count; ++i) {
+        const char c = chunk[i];
+        if (c == '\r') {
+            const bool overflowed = record.LineOverflow != 0;
+            record.LineBuffer[record.LineIndex] = '\0';
+            record.LineIndex = 0;
+            record.LineOverflow = 0;
+            return overflowed ? LineState::Dropped : LineState::Complete;
+        }
+        if (record.LineOverflow != 0) {
+            continue;
+        }
+        if (record.LineIndex >= kLineBufferSize - 1) {
+            record.LineOverflow = 1;
+            record.LineIndex = 0;
+            continue;
+        }
+        record.LineBuffer[record.LineIndex++] = c;
+    }
+    return LineState::Incomplete;
+}
+}  // namespace
+
+int CTavrinComm::ReceiveReply(uint16_t index)
+{
+    if (!OpenGuard(index) || !RecoveryGuard(index)) {
+        return 0;
+    }
+    CFTDIDevice& record = *Record(index);
+    char chunk[kReadChunk];
+    const DWORD wanted = std::min<DWORD>(record.RxBytesWaiting, kReadChunk);
+    DWORD got = 0;
+    if (Driver.FT_Read(record.Handle, chunk, wanted, &got) != FT_OK) {
+        record.LinkStatus |= link_status::kReadFailed;
+        return 0;
+    }
+    const LineState state = AppendChunk(record, chunk, std::min<DWORD>(got, wanted));
+    if (state == LineState::Incomplete) {
+        return 0;
+    }
+    // Nothing that arrived behind a finished line survives: the meter answers one command at
+    // a time, so such bytes belong to no awaited reply.
+    Driver.FT_Purge(record.Handle, FT_PURGE_RX);
+    if (state == LineState::Dropped || ValidateReply(index) == 0) {
+        return 0;
+    }
+    DispatchReply(*this, index, record);
+    record.PendingCode = 0;
+    return 1;
+}
+
+int CTavrinComm::ValidateReply(uint16_t index)
+{
+    CFTDIDevice* record = Record(index);
+    if (record == nullptr) {
+        return 0;
+    }
+    char* line = record->LineBuffer;
+    const size_t length = ::strnlen(line, sizeof record->LineBuffer);
+    if (length < 3) {
+        return 0;
+    }
+    // Line: reply text, two check digits, one further character.
+    const int first = CheckDigitValue(line[length - 3]);
+    const int second = CheckDigitValue(line[length - 2]);
+    line[length - 3] = '\0';
+    const uint8_t crc = Crc8(std::string_view(line, length - 3));
+    return crc == static_cast<uint8_t>(16 * first + second) ? 1 : 0;
+}
+
+}  // namespace tavrin

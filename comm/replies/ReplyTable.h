@@ -1,0 +1,16 @@
+// What the reply to each response code does to the meter record.
+#pragma once
+
+#include <cstdint>
+
+#include "link/CTavrinComm.h"
+
+namespace tavrin {
+
+inline constexpr uint16_t kHighestResponseCode = 71;
+
+// Decodes the validated reply text in record.LineBuffer by the record's PendingCode. A code
+// with no command (0, 29, 61, above 71) only counts the line as unexpected.
+void DispatchReply(CTavrinComm& comm, uint16_t index, CFTDIDevice& record);
+
+}  // namespace tavrin

@@ -1,0 +1,120 @@
+// The polling cycle and the synchronous exchange.
+#include "fakes/MeterFixture.h"
+#include "link/Framing.h"
+
+namespace tavrin {
+namespace {
+
+using testing::FrameOf;
+
+class PollingTest : public testing::OneMeter {};
+
+TEST(PollingWithoutAdapters, CycleChangesNothing)
+{
+    testing::FakeFtDriver driver;
+    CTavrinComm comm{driver, [](uint32_t) {}};
+    EXPECT_EQ(comm.UpdateData(), 1);
+    EXPECT_EQ(comm.ConnectedCount, 0);
+    for (uint16_t i = 0; i < kSlotCount; ++i) {
+        ASSERT_FALSE(comm.IsActive(i));
+    }
+}
+
+TEST_F(PollingTest, FirstStatusRequestGoesOutOnTheEleventhCycleThenEveryTenth)
+{
+    std::vector<int> cyclesWithStatus;
+    for (int cycle = 1; cycle <= 60; ++cycle) {
+        const size_t before = Written().size();
+        comm.UpdateData();
+        if (Written().size() > before) {
+            EXPECT_EQ(Written().back(), "Sta?40\r");
+            cyclesWithStatus.push_back(cycle);
+            Meter().PendingCode = 0;  // as if the meter had answered at once
+        }
+    }
+    // Queued on cycles 11, 21, ...; each goes out on the cycle after it was queued.
+    EXPECT_EQ(cyclesWithStatus, (std::vector<int>{12, 22, 32, 42, 52}));
+}
+
+TEST_F(PollingTest, QueuedCommandIsAnsweredAndDecodedByLaterCycles)
+{
+    comm.QueueCommand(0, "Pwr?", 2);
+    comm.UpdateData();
+    EXPECT_EQ(Written().back(), FrameOf("Pwr?"));
+    MeterSends("Pwr=x3F800000");
+    comm.UpdateData();
+    EXPECT_FLOAT_EQ(Meter().OutputPower, 1.0f);
+    EXPECT_EQ(Meter().PendingCode, 0);
+}
+
+TEST_F(PollingTest, InactiveOrClosedMeterIsNotPolled)
+{
+    Meter().LinkOpen = 0;
+    comm.QueueCommand(0, "Pwr?", 2);
+    comm.UpdateData();
+    EXPECT_TRUE(Written().empty());
+    EXPECT_EQ(driver.CountOf("FT_GetStatus"), 0u);
+}
+
+TEST_F(PollingTest, StatusPollOfAnInactiveSlotQueuesNothing)
+{
+    comm.Active[0] = 0;
+    comm.QueueStatusPoll(0);
+    EXPECT_EQ(QueuedCount(), 0);
+    comm.Active[0] = 1;
+    comm.QueueStatusPoll(0);
+    EXPECT_EQ(Queued(0), "Sta?40\r");
+    EXPECT_EQ(Meter().CommandQueue[0].Code, 1);
+}
+
+TEST_F(PollingTest, SendAndWaitWritesWaitsAndReturnsTheAcceptance)
+{
+    MeterSends("Num=x0005");
+    EXPECT_EQ(comm.SendAndWait(0, FrameOf("Num?"), 12), 1);
+    EXPECT_EQ(Written(), (std::vector<std::string>{"Num?03\r"}));
+    EXPECT_EQ(pauses, (std::vector<uint32_t>{100}));
+    EXPECT_EQ(Meter().NumStoredReadings, 5);
+    EXPECT_EQ(Meter().PendingCode, 0);
+}
+
+TEST_F(PollingTest, SendAndWaitIsRefusedWhileAQueuedCommandAwaitsItsReply)
+{
+    comm.QueueStatusPoll(0);
+    comm.SendNextQueued(0);
+    ASSERT_EQ(Meter().PendingCode, 1);
+    const size_t writes = Written().size();
+    EXPECT_EQ(comm.SendAndWait(0, FrameOf("PGA?"), 10), 0);
+    EXPECT_EQ(Written().size(), writes);
+    EXPECT_EQ(Meter().PendingCode, 1);
+}
+
+TEST_F(PollingTest, SendAndWaitWithoutReplyGivesZeroAfterItsPolls)
+{
+    EXPECT_EQ(comm.SendAndWait(0, FrameOf("PGA?"), 10), 0);
+    EXPECT_EQ(driver.CountOf("FT_GetStatus"), 249u);
+    EXPECT_EQ(Meter().PendingCode, 0);
+}
+
+TEST_F(PollingTest, SendAndWaitOnAPulledAdapterFailsCleanly)
+{
+    driver.Pull(0);
+    EXPECT_EQ(comm.SendAndWait(0, FrameOf("PGA?"), 10), 0);
+    EXPECT_EQ(Meter().PendingCode, 0);
+}
+
+TEST_F(PollingTest, DataReadyReportsWaitingBytes)
+{
+    EXPECT_EQ(comm.DataReady(0), 0);
+    Adapter().rx = "abc";
+    EXPECT_EQ(comm.DataReady(0), 1);
+    EXPECT_EQ(Meter().RxBytesWaiting, 3u);
+
+    driver.calls.clear();
+    comm.Active[0] = 0;
+    EXPECT_EQ(comm.DataReady(0), 0);
+    EXPECT_TRUE(driver.calls.empty());
+    EXPECT_EQ(comm.DataReady(255), 0);
+}
+
+}  // namespace
+}  // namespace tavrin

@@ -736,6 +736,11 @@ TEST_F(AllExportsTest, EveryExportGivesTheMetersValue)
              EXPECT_EQ(Bus().CallCount(sim::DriverOp::SetBreakOn), breaks + 1);
              EXPECT_EQ(MeterState().power, sim::PowerState::On);
              EXPECT_FALSE(Bus().Line(serial)->breakOn);
+             // After the whole session on this record: every line the meter sent answered a
+             // command that was waiting for it.
+             DeviceInformation info{};
+             ASSERT_EQ(GetInformation(0, &info), 1);
+             EXPECT_EQ(info.UnexpectedReplyCount, 0u);
          }},
 
         // ---- Last: the port cycle re-enumerates the adapter --------------------------------

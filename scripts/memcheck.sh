@@ -18,11 +18,16 @@ if [ -d "$build/tests/integration" ]; then
     done < <(find "$build/tests/integration" -maxdepth 1 -type f -executable | sort)
 fi
 
+# The integration tests reach meters through the library's simulated backend, with the wire's
+# pace off, and keep meter names in a settings folder of their own, never the user's.
+config_home=$(mktemp -d)
+trap 'rm -rf "$config_home"' EXIT
+
 failed=()
 for binary in "${binaries[@]}"; do
     echo "=== memcheck: $binary ==="
-    # The integration tests reach meters through the library's simulated backend.
-    if ! TAVRIN_DRIVER=${TAVRIN_DRIVER:-sim} "${memcheck[@]}" "$binary" --gtest_brief=1; then
+    if ! TAVRIN_DRIVER=sim TAVRIN_SIM=pace=off XDG_CONFIG_HOME=$config_home \
+            "${memcheck[@]}" "$binary" --gtest_brief=1; then
         failed+=("$binary")
     fi
 done

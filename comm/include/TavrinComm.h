@@ -175,19 +175,36 @@ TAVRIN_API int32_t TAVRIN_CALL CyclePort(uint16_t index);
 
 /* ---- Meter names and adapter EEPROM ----------------------------------------------------- */
 
-/* The meter's name (its serial number until one is set) into buffer; 0 when it does not fit. */
+/*
+ * The meter's name (its serial number until one is set) into buffer, NUL-terminated. Returns
+ * 0 and leaves buffer untouched when the text and its terminator do not fit in size bytes
+ * (so a size of 0 always gives 0). A slot that is not active reads "No Device Found!", and
+ * with no adapter counted the name reads "No Devices".
+ */
 TAVRIN_API int32_t TAVRIN_CALL GetDeviceName(uint16_t index, char* buffer, uint16_t size);
-/* The adapter's description into buffer; 0 when it does not fit. */
+/* The adapter's description into buffer; the same rules and fixed texts as GetDeviceName(). */
 TAVRIN_API int32_t TAVRIN_CALL GetDeviceDescription(uint16_t index, char* buffer, uint16_t size);
 /*
- * Stores a name of count bytes (at most 63, no terminator needed) for the meter's adapter in
- * the per-user settings. Bytes are taken as Latin-1 characters, so any 8-bit name reads back
- * byte for byte from GetDeviceName().
+ * Stores a name of count bytes (at most 63, no terminator needed; a NUL among them ends the
+ * name) for the meter's adapter in the per-user settings, under the adapter's serial number,
+ * so the name follows the adapter from slot to slot and across runs. Returns 0 when count is
+ * above 63 or the meter is not active; otherwise 1, also when the settings could not be
+ * written (the name then reads as before). Where the meter's text is wide characters, the
+ * calling thread's ANSI code page is Latin-1 on Linux: each byte becomes the character of the
+ * same value, so any 8-bit name reads back byte for byte from GetDeviceName().
  */
 TAVRIN_API int32_t TAVRIN_CALL SetDeviceName(uint16_t index, const char* name, uint16_t count);
-/* Reads the adapter's whole EEPROM block into *data (string pointers aimed by the caller). */
+/*
+ * Reads the adapter's whole EEPROM block into *data (string pointers aimed by the caller at
+ * buffers of their own). Returns 0 when the driver fails, and without asking it when the
+ * meter has no open adapter or a pointer is null.
+ */
 TAVRIN_API int32_t TAVRIN_CALL ReadEEProm(uint16_t index, TavrinProgramData* data);
-/* Programs the adapter's whole EEPROM block from *data. */
+/*
+ * Programs the adapter's whole EEPROM block from *data; 0 as for ReadEEProm(). The library's
+ * own view of the adapter (GetInformation()) shows the new contents only after the adapter
+ * has been opened again.
+ */
 TAVRIN_API int32_t TAVRIN_CALL UpdateEEProm(uint16_t index, TavrinProgramData* data);
 
 /* ---- Polling cycle ---------------------------------------------------------------------- */

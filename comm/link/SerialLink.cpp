@@ -91,6 +91,9 @@ int CTavrinComm::OpenDevice(uint16_t index)
         record->LinkStatus |= kTimeoutsFailed;
         return 0;
     }
+    // Every step has just succeeded, so an earlier failure of one of them no longer stands;
+    // left set, it would make the recovery guard refuse all traffic on this open link.
+    record->LinkStatus &= ~kNeedsRecovery;
     record->LinkOpen = 1;
     return 1;
 }

@@ -3,6 +3,8 @@
 
 #include <cstdio>
 #include <exception>
+#include <string>
+#include <vector>
 
 #include "app/Errors.h"
 #include "commands/Commands.h"
@@ -50,6 +52,10 @@ int main(int argc, char** argv)
         return app.exit(help);
     } catch (const CLI::ParseError& error) {
         std::string message = error.what();
+        const std::vector<std::string> unparsed = app.remaining();
+        if (app.get_subcommands().empty() && !unparsed.empty()) {
+            message = "unknown command '" + unparsed.front() + "'";
+        }
         if (message.empty()) {
             message = "a command is needed";
         }

@@ -155,8 +155,10 @@ void AddLogCommand(CLI::App& app, const GlobalOptions& global)
         "log", "Download the meter's data log as CSV (a progress bar on a terminal), or count "
                "its readings with --count");
     auto options = std::make_shared<LogOptions>();
-    log->add_flag("-c,--count", options->countOnly, "Only print the number of stored readings");
-    log->add_option("-o,--output", options->file, "Write the CSV to this file, not stdout");
+    CLI::Option* count =
+        log->add_flag("-c,--count", options->countOnly, "Only print the number of stored readings");
+    log->add_option("-o,--output", options->file, "Write the CSV to this file, not stdout")
+        ->excludes(count);
     log->callback([&global, options] { RunLog(global, *options); });
 }
 

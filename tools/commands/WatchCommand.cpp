@@ -47,7 +47,7 @@ Sample Collect(uint16_t slot)
 std::string LiveText(const Sample& sample)
 {
     char text[160];
-    std::snprintf(text, sizeof text, "power %.4g W   irradiance %.4g W/cm2   temperature %.2f C",
+    std::snprintf(text, sizeof text, "power %#.4g W   irradiance %#.4g W/cm2   temperature %.2f C",
                   static_cast<double>(sample.power), static_cast<double>(sample.irradiance),
                   static_cast<double>(sample.temperature));
     return text;
@@ -122,9 +122,9 @@ void AddWatchCommand(CLI::App& app, const GlobalOptions& global)
         ->check(CLI::Range(0.1, 86400.0))
         ->capture_default_str();
     watch->add_option("-n,--count", options->count, "Stop after this many samples")
-        ->check(CLI::PositiveNumber);
+        ->check(CLI::Range(1u, 1000000000u));
     watch->add_option("-d,--duration", options->duration, "Stop after this many seconds")
-        ->check(CLI::PositiveNumber);
+        ->check(CLI::Range(0.1, 1e9));
     watch->add_flag("--csv", options->csv, "CSV rows even on a terminal");
     watch->callback([&global, options] { RunWatch(global, *options); });
 }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "ftd2xx/sim/SimBackend.h"
 #include "ftd2xx/tty/TtyBackend.h"
 
 namespace tavrin {
@@ -12,6 +13,7 @@ std::unique_ptr<FtDriver> CreateDriverFromEnvironment()
     const char* chosen = std::getenv("TAVRIN_DRIVER");
     const std::string_view name = chosen != nullptr && *chosen != '\0' ? chosen : "tty";
     if (name == "tty") return CreateTtyDriver();
+    if (name == "sim") return CreateSimDriver();
     // further backends register here as they are built
     return CreateNullDriver();
 }

@@ -1,0 +1,62 @@
+// The service password and the software version.
+#include <array>
+#include <cstring>
+
+#include "service/ServiceExchange.h"
+#include "service/ServiceExports.h"
+#include "service/SoftwareVersion.h"
+#include "link/Text.h"
+
+namespace tavrin::service {
+
+namespace {
+constexpr uint16_t kIdentityCode = 21;
+constexpr uint16_t kPasswordCode = 69;
+
+constexpr size_t kPasswordLength = 11;
+constexpr char kPasswordPrefix[] = "Psw=";
+constexpr size_t kPasswordPrefixLength = sizeof kPasswordPrefix - 1;
+constexpr size_t kPasswordCommandLength = kPasswordPrefixLength + kPasswordLength;  // 15
+
+// The meter reads exactly 11 characters before the check digits. Anything else, and any
+// control character (a carriage return would end the frame early and let the rest pass as a
+// second command), is refused before it reaches the line.
+bool IsAcceptablePassword(const char* password)
+{
+    if (password == nullptr || ::strnlen(password, kPasswordLength + 1) != kPasswordLength) {
+        return false;
+    }
+    for (size_t i = 0; i < kPasswordLength; ++i) {
+        const auto c = static_cast<unsigned char>(password[i]);
+        if (c < 0x20 || c > 0x7E) {
+            return false;
+        }
+    }
+    return true;
+}
+}  // namespace
+
+int32_t SendPWD(CTavrinComm& comm, uint32_t index, const char* password)
+{
+    if (!IsAcceptablePassword(password)) {
+        return 0;
+    }
+    // The command is built in a buffer of our own, used for this one exchange and wiped after
+    // it; no copy of the password outlives the call.
+    std::array<char, kPasswordCommandLength> command{};
+    std::memcpy(command.data(), kPasswordPrefix, kPasswordPrefixLength);
+    std::memcpy(command.data() + kPasswordPrefixLength, password, kPasswordLength);
+    const int32_t result = SendSet(comm, index, std::string_view{command.data(), command.size()},
+                                   kPasswordCommandLength, kPasswordCode);
+    WipeBytes(command.data(), command.size());
+    return result;
+}
+
+int32_t GetSoftwareVersion(CTavrinComm& comm, uint32_t index, int32_t* version)
+{
+    return AskLater(comm, index, "Who?", kIdentityCode, [&](const CFTDIDevice& record) {
+        *version = SoftwareVersionFromIdentity(FieldText(record.Identity));
+    });
+}
+
+}  // namespace tavrin::service

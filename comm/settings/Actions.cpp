@@ -1,0 +1,119 @@
+#include "settings/Actions.h"
+
+#include <bit>
+#include <cstdio>
+#include <string_view>
+
+#include "link/Framing.h"
+
+namespace tavrin::actions {
+
+namespace {
+
+// The longest command here is 15 characters; every one fits a queue entry with its frame.
+constexpr size_t kCommandBuffer = 30;
+
+int32_t QueueDecimal(CTavrinComm& comm, uint16_t index, const char* word, uint16_t value,
+                     uint16_t code)
+{
+    char text[kCommandBuffer];
+    const int length = std::snprintf(text, sizeof text, "%s%d", word, value);
+    return comm.QueueCommand(index, {text, static_cast<size_t>(length)}, code);
+}
+
+// The meter reads a single-precision value as its bytes in memory order of a little-endian
+// machine: least significant byte first, each byte high nibble first.
+int32_t QueueFloat(CTavrinComm& comm, uint16_t index, const char* word, float value,
+                   uint16_t code)
+{
+    const auto bits = std::bit_cast<uint32_t>(value);
+    char text[kCommandBuffer];
+    const int length = std::snprintf(text, sizeof text, "%s%02X%02X%02X%02X", word,
+                                     bits & 0xFFu, (bits >> 8) & 0xFFu, (bits >> 16) & 0xFFu,
+                                     (bits >> 24) & 0xFFu);
+    if (!comm.IsActive(index)) {
+        return 0;
+    }
+    const Frame frame = MakeFrame({text, static_cast<size_t>(length)});
+    return comm.EnqueueFrame(index, frame.Data(), frame.length, code);
+}
+
+}  // namespace
+
+int32_t SetCurrentInputChannel(CTavrinComm& comm, uint16_t index, uint8_t* channel)
+{
+    const CFTDIDevice* record = comm.Record(index);
+    if (record == nullptr) {
+        return 0;
+    }
+    char text[kCommandBuffer];
+    const int length = std::snprintf(text, sizeof text, "Inp=%d", *channel);
+    // The meter's answer comes later; the caller gets the answer to the previous command.
+    *channel = record->InputChannelReply;
+    return comm.QueueCommand(index, {text, static_cast<size_t>(length)}, 30);
+}
+
+int32_t SetCurrentIrrSetPoint(CTavrinComm& comm, uint16_t index, const float* setPoint)
+{
+    return QueueFloat(comm, index, "Set=", *setPoint, 31);
+}
+
+int32_t SetCurrentRefSetPoint(CTavrinComm& comm, uint16_t index, const float* setPoint)
+{
+    return QueueFloat(comm, index, "Ref=", *setPoint, 32);
+}
+
+int32_t SetRTD(CTavrinComm& comm, uint16_t index, uint8_t first, uint8_t second, uint8_t third)
+{
+    char text[kCommandBuffer];
+    const int length =
+        std::snprintf(text, sizeof text, "RTD=%02d/%02d/%02d", first, second, third);
+    return comm.QueueCommand(index, {text, static_cast<size_t>(length)}, 33);
+}
+
+int32_t SetRTC(CTavrinComm& comm, uint16_t index, uint8_t first, uint8_t second, uint8_t third)
+{
+    char text[kCommandBuffer];
+    const int length =
+        std::snprintf(text, sizeof text, "RTC=%02d:%02d:%02d", first, second, third);
+    return comm.QueueCommand(index, {text, static_cast<size_t>(length)}, 34);
+}
+
+int32_t SetMode(CTavrinComm& comm, uint16_t index, uint16_t mode)
+{
+    return QueueDecimal(comm, index, "Mod=", mode, 35);
+}
+
+int32_t Save(CTavrinComm& comm, uint16_t index) { return comm.QueueCommand(index, "Save", 36); }
+
+int32_t AddCurrentReadingToDataLog(CTavrinComm& comm, uint16_t index)
+{
+    return comm.QueueCommand(index, "DLog", 37);
+}
+
+int32_t SetLCDContrast(CTavrinComm& comm, uint16_t index, uint8_t contrast)
+{
+    return QueueDecimal(comm, index, "Con=", contrast, 38);
+}
+
+int32_t SetCustomLGAdapter(CTavrinComm& comm, uint16_t index, uint8_t value)
+{
+    return QueueDecimal(comm, index, "CLD=", value, 39);
+}
+
+int32_t TurnRadiometerOff(CTavrinComm& comm, uint16_t index)
+{
+    return comm.QueueCommand(index, "Off", 40);
+}
+
+int32_t PutRadiometerToSleep(CTavrinComm& comm, uint16_t index)
+{
+    return comm.QueueCommand(index, "Sleep", 41);
+}
+
+int32_t PerformCalibrationCmd(CTavrinComm& comm, uint16_t index)
+{
+    return comm.QueueCommand(index, "DoCal", 42);
+}
+
+}  // namespace tavrin::actions

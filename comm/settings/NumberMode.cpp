@@ -1,0 +1,31 @@
+#include "settings/NumberMode.h"
+
+namespace tavrin::numbermode {
+
+int32_t SetHexMode(CTavrinComm& comm, uint16_t index)
+{
+    CFTDIDevice* record = comm.Record(index);
+    if (record == nullptr) {
+        return 0;
+    }
+    // The flag restarts with the request, so a later check covers only replies after it.
+    record->NonHexReply = 0;
+    if (!comm.IsActive(index)) {
+        return 0;
+    }
+    // The meter takes this one command without check digits.
+    return comm.EnqueueText(index, "Hex\r", 23);
+}
+
+int32_t SetDecMode(CTavrinComm& comm, uint16_t index)
+{
+    return comm.QueueCommand(index, "Dec", 24);
+}
+
+int32_t CheckHexStatus(const CTavrinComm& comm, uint16_t index)
+{
+    const CFTDIDevice* record = comm.Record(index);
+    return record == nullptr ? 0 : record->NonHexReply;
+}
+
+}  // namespace tavrin::numbermode

@@ -1,0 +1,126 @@
+#include "settings/Queries.h"
+
+#include <string_view>
+
+#include "link/Text.h"
+
+namespace tavrin::queries {
+
+namespace {
+
+// Where each number of the meter's text stands in a date field of the record.
+struct DateLayout {
+    int first;
+    int second;
+    int third;
+};
+// The meter's calendar dates are kept as third, first, second group.
+constexpr DateLayout kDateOrder{1, 2, 0};
+// The clock is kept in the order of the text.
+constexpr DateLayout kTextOrder{0, 1, 2};
+
+template <typename T>
+int32_t ValueQuery(CTavrinComm& comm, uint16_t index, T CFTDIDevice::*field, T* out,
+                   std::string_view query, uint16_t code)
+{
+    const CFTDIDevice* record = comm.Record(index);
+    if (record == nullptr) {
+        return 0;
+    }
+    *out = record->*field;
+    return comm.QueueCommand(index, query, code);
+}
+
+int32_t DateQuery(CTavrinComm& comm, uint16_t index, uint8_t (CFTDIDevice::*field)[3],
+                  DateLayout layout, uint8_t* numbers[3], std::string_view query, uint16_t code)
+{
+    const CFTDIDevice* record = comm.Record(index);
+    if (record == nullptr) {
+        return 0;
+    }
+    const uint8_t(&stored)[3] = record->*field;
+    *numbers[0] = stored[layout.first];
+    *numbers[1] = stored[layout.second];
+    *numbers[2] = stored[layout.third];
+    return comm.QueueCommand(index, query, code);
+}
+
+int32_t TextQuery(CTavrinComm& comm, uint16_t index, char (CFTDIDevice::*field)[64],
+                  char* buffer, uint8_t size, std::string_view query, uint16_t code)
+{
+    const CFTDIDevice* record = comm.Record(index);
+    if (record == nullptr) {
+        return 0;
+    }
+    const std::string_view text = FieldText(record->*field);
+    // The size counts the terminator; text that would be cut is not handed out at all.
+    const bool fits = text.size() < size;
+    if (fits) {
+        CopyText(buffer, size, text);
+    } else if (size > 0) {
+        buffer[0] = '\0';
+    }
+    const int32_t queued = comm.QueueCommand(index, query, code);
+    return fits ? queued : 0;
+}
+
+}  // namespace
+
+int32_t RequestCalDueDate(CTavrinComm& comm, uint16_t index, uint8_t* numbers[3])
+{
+    return DateQuery(comm, index, &CFTDIDevice::CalDueDate, kDateOrder, numbers, "Cal?", 17);
+}
+
+int32_t RequestTimeDate(CTavrinComm& comm, uint16_t index, uint8_t* numbers[3])
+{
+    return DateQuery(comm, index, &CFTDIDevice::TimeDate, kDateOrder, numbers, "RTD?", 18);
+}
+
+int32_t RequestRTC(CTavrinComm& comm, uint16_t index, uint8_t* numbers[3])
+{
+    return DateQuery(comm, index, &CFTDIDevice::RTC, kTextOrder, numbers, "RTC?", 19);
+}
+
+int32_t RequestMode(CTavrinComm& comm, uint16_t index, uint16_t* mode)
+{
+    return ValueQuery(comm, index, &CFTDIDevice::Mode, mode, "Mod?", 20);
+}
+
+int32_t RequestIdentity(CTavrinComm& comm, uint16_t index, char* buffer, uint8_t size)
+{
+    return TextQuery(comm, index, &CFTDIDevice::Identity, buffer, size, "Who?", 21);
+}
+
+int32_t RequestLGC(CTavrinComm& comm, uint16_t index, char* buffer, uint8_t size)
+{
+    return TextQuery(comm, index, &CFTDIDevice::LGCText, buffer, size, "LGC?", 22);
+}
+
+int32_t RequestKeysPressed(CTavrinComm& comm, uint16_t index, uint8_t* keys)
+{
+    return ValueQuery(comm, index, &CFTDIDevice::KeysPressed, keys, "Key?", 25);
+}
+
+int32_t RequestLGA(CTavrinComm& comm, uint16_t index, float* lga)
+{
+    return ValueQuery(comm, index, &CFTDIDevice::LGA, lga, "LGA?", 26);
+}
+
+int32_t Read1WireBus(CTavrinComm& comm, uint16_t index, uint8_t* bytes[4])
+{
+    const CFTDIDevice* record = comm.Record(index);
+    if (record == nullptr) {
+        return 0;
+    }
+    for (int i = 0; i < 4; ++i) {
+        *bytes[i] = record->OneWireBus[i];
+    }
+    return comm.QueueCommand(index, "R1B", 27);
+}
+
+int32_t RequestCLD(CTavrinComm& comm, uint16_t index, uint8_t* cld)
+{
+    return ValueQuery(comm, index, &CFTDIDevice::CLD, cld, "CLD?", 28);
+}
+
+}  // namespace tavrin::queries

@@ -1,0 +1,146 @@
+#include "SimDriver.h"
+
+#include <cstring>
+
+#include "SimBackend.h"
+#include "bus/SimBus.h"
+
+namespace tavrin {
+
+namespace {
+
+using sim::SimBus;
+using sim::SimHandle;
+
+// Serial-number buffer of a listing by index, and the longest serial text FT_OpenEx reads.
+constexpr std::size_t kSerialBufferSize = 64;
+
+SimHandle FromHandle(FT_HANDLE handle)
+{
+    return reinterpret_cast<SimHandle>(handle);
+}
+
+SimBus& Bus()
+{
+    return SimBus::Instance();
+}
+
+}  // namespace
+
+std::unique_ptr<FtDriver> CreateSimDriver()
+{
+    return std::make_unique<SimDriver>();
+}
+
+SimDriver::SimDriver()
+{
+    Bus().ConfigureFromEnvironment();
+}
+
+FT_STATUS SimDriver::FT_ListDevices(void* arg1, void* arg2, DWORD flags)
+{
+    if ((flags & FT_LIST_NUMBER_ONLY) != 0) {
+        return Bus().CountAdapters(static_cast<DWORD*>(arg1));
+    }
+    if (flags == (FT_LIST_BY_INDEX | FT_OPEN_BY_SERIAL_NUMBER)) {
+        // The index travels in the pointer argument itself.
+        const auto index = static_cast<DWORD>(reinterpret_cast<uintptr_t>(arg1));
+        return Bus().SerialNumberAt(index, static_cast<char*>(arg2), kSerialBufferSize);
+    }
+    return FT_INVALID_PARAMETER;  // listings by description or location are not offered
+}
+
+FT_STATUS SimDriver::FT_OpenEx(void* arg, DWORD flags, FT_HANDLE* handle)
+{
+    if (flags != FT_OPEN_BY_SERIAL_NUMBER || arg == nullptr || handle == nullptr) {
+        return FT_INVALID_PARAMETER;
+    }
+    const char* serial = static_cast<const char*>(arg);
+    const void* end = std::memchr(serial, '\0', kSerialBufferSize);
+    if (end == nullptr) {
+        return FT_INVALID_PARAMETER;
+    }
+    SimHandle opened = 0;
+    const FT_STATUS status =
+        Bus().Open(std::string_view(serial, static_cast<const char*>(end)), &opened);
+    if (status == FT_OK) {
+        *handle = reinterpret_cast<FT_HANDLE>(opened);
+    }
+    return status;
+}
+
+FT_STATUS SimDriver::FT_Close(FT_HANDLE handle)
+{
+    return Bus().Close(FromHandle(handle));
+}
+
+FT_STATUS SimDriver::FT_EE_Read(FT_HANDLE handle, FT_PROGRAM_DATA* data)
+{
+    return Bus().ReadEeprom(FromHandle(handle), data);
+}
+
+FT_STATUS SimDriver::FT_EE_Program(FT_HANDLE handle, FT_PROGRAM_DATA* data)
+{
+    return Bus().ProgramEeprom(FromHandle(handle), data);
+}
+
+FT_STATUS SimDriver::FT_SetBaudRate(FT_HANDLE handle, DWORD baudRate)
+{
+    return Bus().SetBaudRate(FromHandle(handle), baudRate);
+}
+
+FT_STATUS SimDriver::FT_SetDataCharacteristics(FT_HANDLE handle, uint8_t wordLength,
+                                               uint8_t stopBits, uint8_t parity)
+{
+    return Bus().SetDataCharacteristics(FromHandle(handle), wordLength, stopBits, parity);
+}
+
+FT_STATUS SimDriver::FT_SetFlowControl(FT_HANDLE handle, uint16_t flowControl, uint8_t xon,
+                                       uint8_t xoff)
+{
+    return Bus().SetFlowControl(FromHandle(handle), flowControl, xon, xoff);
+}
+
+FT_STATUS SimDriver::FT_Purge(FT_HANDLE handle, DWORD mask)
+{
+    return Bus().Purge(FromHandle(handle), mask);
+}
+
+FT_STATUS SimDriver::FT_SetTimeouts(FT_HANDLE handle, DWORD readTimeoutMs, DWORD writeTimeoutMs)
+{
+    return Bus().SetTimeouts(FromHandle(handle), readTimeoutMs, writeTimeoutMs);
+}
+
+FT_STATUS SimDriver::FT_GetStatus(FT_HANDLE handle, DWORD* rxBytes, DWORD* txBytes,
+                                  DWORD* eventWord)
+{
+    return Bus().GetStatus(FromHandle(handle), rxBytes, txBytes, eventWord);
+}
+
+FT_STATUS SimDriver::FT_Read(FT_HANDLE handle, void* buffer, DWORD count, DWORD* bytesRead)
+{
+    return Bus().Read(FromHandle(handle), buffer, count, bytesRead);
+}
+
+FT_STATUS SimDriver::FT_Write(FT_HANDLE handle, const void* buffer, DWORD count,
+                              DWORD* bytesWritten)
+{
+    return Bus().Write(FromHandle(handle), buffer, count, bytesWritten);
+}
+
+FT_STATUS SimDriver::FT_SetBreakOn(FT_HANDLE handle)
+{
+    return Bus().SetBreak(FromHandle(handle), true);
+}
+
+FT_STATUS SimDriver::FT_SetBreakOff(FT_HANDLE handle)
+{
+    return Bus().SetBreak(FromHandle(handle), false);
+}
+
+FT_STATUS SimDriver::FT_CyclePort(FT_HANDLE handle)
+{
+    return Bus().CyclePort(FromHandle(handle));
+}
+
+}  // namespace tavrin

@@ -1,0 +1,56 @@
+// TAVRIN_SIM: how many meters, their serial numbers and IDs, the wire's pace.
+#include <gtest/gtest.h>
+
+#include "bus/SimConfig.h"
+
+namespace tavrin::sim {
+namespace {
+
+struct ConfigCase {
+    const char* text;
+    std::vector<std::string> serials;
+    bool paced;
+};
+
+class SimConfigParsing : public ::testing::TestWithParam<ConfigCase> {};
+
+TEST_P(SimConfigParsing, GivesTheAdaptersInOrder)
+{
+    SCOPED_TRACE(GetParam().text);
+    const BusConfig config = ParseSimConfig(GetParam().text);
+    std::vector<std::string> serials;
+    for (const auto& adapter : config.adapters) {
+        serials.push_back(adapter.serialNumber);
+    }
+    EXPECT_EQ(serials, GetParam().serials);
+    EXPECT_EQ(config.paced, GetParam().paced);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, SimConfigParsing,
+    ::testing::Values(ConfigCase{"", {"SIM00001"}, true},
+                      ConfigCase{"meters=3;pace=off", {"SIM00001", "SIM00002", "SIM00003"}, false},
+                      ConfigCase{"meters=0", {}, true},
+                      ConfigCase{"meter=AB12;meter=CD34:0403:6001", {"AB12", "CD34"}, true},
+                      ConfigCase{"meters=1;meter=X9", {"SIM00001", "X9"}, true},
+                      ConfigCase{"meters=many;pace=maybe;junk;meter=", {"SIM00001"}, true},
+                      ConfigCase{"meter=BAD:12345:1;meter=OK1", {"OK1"}, true},
+                      ConfigCase{"meter=has space", {"SIM00001"}, true},
+                      ConfigCase{"meters=65", {"SIM00001"}, true}));
+
+TEST(SimConfig, IdsSeedsAndStartingMode)
+{
+    const BusConfig config = ParseSimConfig("meter=A:0403:B898;meter=B;seed=10;mode=dec");
+    ASSERT_EQ(config.adapters.size(), 2u);
+    EXPECT_EQ(config.adapters[0].vendorId, 0x0403);
+    EXPECT_EQ(config.adapters[0].productId, 0xB898);
+    EXPECT_EQ(config.adapters[1].productId, 0xB89C);
+    EXPECT_EQ(config.adapters[0].meter.noiseSeed, 10u);
+    EXPECT_EQ(config.adapters[1].meter.noiseSeed, 11u);
+    EXPECT_FALSE(config.adapters[1].meter.state.hexReplies);
+    EXPECT_NE(config.adapters[0].meter.state.serialNumber,
+              config.adapters[1].meter.state.serialNumber);
+}
+
+}  // namespace
+}  // namespace tavrin::sim

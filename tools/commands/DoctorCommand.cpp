@@ -100,8 +100,7 @@ int RunDoctor()
                     (sysfs / "bus" / "usb" / "devices").c_str());
         report.Problem("no USB device with the meter adapter's IDs (0403:b89c, or a product "
                        "ID from b898 to b89f)",
-                       "check the cable and the USB port; the adapter shows up even when the "
-                       "meter is switched off");
+                       "check the cable and try another USB port");
     }
     for (const UsbAdapter& adapter : adapters) {
         std::printf("Adapter %s:%s at USB %s, serial number %s\n", adapter.vendorId.c_str(),

@@ -12,11 +12,18 @@ rm -rf "$work"
 mkdir -p "$work"
 cmake --install "$build" --prefix "$prefix" >"$work/install.log"
 
-for file in include/TavrinComm.h lib/libTavrinComm.so lib/TavrinComm.dll \
+for file in include/TavrinComm.h lib/libTavrinComm.so lib/TavrinComm.dll bin/tavrin \
             lib/pkgconfig/TavrinComm.pc lib/cmake/TavrinComm/TavrinCommConfig.cmake \
             lib/udev/rules.d/70-tavrin-meter.rules; do
     [ -e "$prefix/$file" ] || { echo "not installed: $file"; exit 1; }
 done
+# The control panel comes with its desktop entry and icon when it is built.
+if [ -e "$prefix/bin/QX7300ControlPanel" ]; then
+    for file in share/applications/tavrin-control-panel.desktop \
+                share/icons/hicolor/scalable/apps/tavrin-control-panel.svg; do
+        [ -e "$prefix/$file" ] || { echo "not installed: $file"; exit 1; }
+    done
+fi
 # Both file names are the one library.
 [ "$(readlink -f "$prefix/lib/TavrinComm.dll")" = "$(readlink -f "$prefix/lib/libTavrinComm.so")" ] \
     || { echo "TavrinComm.dll is not the same file as libTavrinComm.so"; exit 1; }
@@ -41,4 +48,12 @@ cmake -S "$here/consumer" -B "$work/consumer-build" -DCMAKE_PREFIX_PATH="$prefix
       >"$work/consumer-configure.log"
 cmake --build "$work/consumer-build" >"$work/consumer-build.log"
 run "$work/consumer-build/consumer"
+# The installed command finds the installed library by its run path alone.
+output=$(env -u LD_LIBRARY_PATH XDG_CONFIG_HOME="$work" TAVRIN_DRIVER=sim TAVRIN_SIM="pace=off" \
+         "$prefix/bin/tavrin" list)
+case "$output" in
+    *"0,SIM00001,SIM00001,"*",ok"*) ;;
+    *) echo "installed tavrin list printed: $output"; exit 1 ;;
+esac
+
 echo "installed package works with pkg-config and with find_package"

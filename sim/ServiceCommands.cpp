@@ -150,8 +150,9 @@ float* TableEntry(MeterCore& meter, const Command& command)
 
 std::string TableEntryName(const Command& command)
 {
-    char name[8];
-    std::snprintf(name, sizeof name, "%.2s%02d", command.name.data(), command.index);
+    // Table indices run 0 to 99: two digits behind the table's two letters.
+    char name[16];
+    std::snprintf(name, sizeof name, "%.2s%02d", command.name.data(), command.index % 100);
     return name;
 }
 

@@ -28,13 +28,14 @@ fs::path RootFromEnvironment(const char* variable, const char* fallback)
     return value != nullptr && *value != '\0' ? fs::path(value) : fs::path(fallback);
 }
 
-// Where the rules are to be found: the installed copy when there is one.
+// Where the rules are to be found: the installed copy when there is one, else the copy in the
+// source tree (the path then is relative to it).
 std::string RulesFile()
 {
     const fs::path installed = TAVRIN_INSTALLED_UDEV_RULES;
     std::error_code error;
     return fs::exists(installed, error) ? installed.string()
-                                        : "packaging/udev/70-tavrin-meter.rules (source tree)";
+                                        : "packaging/udev/70-tavrin-meter.rules";
 }
 
 class Report {

@@ -1,6 +1,8 @@
 // A meter pulled out while a synchronous export waits for its reply: the export gives 0, the
 // library drops the meter within the next cycles, and the meter plugged in again is found
 // and answers as before.
+#include <ostream>
+
 #include "SimMeterFixture.h"
 
 namespace tavrin::integration {
@@ -10,6 +12,9 @@ struct PullPoint {
     const char* name;
     sim::DriverOp op;  // the adapter disappears right after this driver call
 };
+
+// Names the row; gtest would otherwise print the struct's bytes, padding included.
+void PrintTo(const PullPoint& point, std::ostream* out) { *out << point.name; }
 
 class PulledMeterTest : public SimMeterFixture, public testing::WithParamInterface<PullPoint> {};
 

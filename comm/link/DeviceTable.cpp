@@ -1,4 +1,5 @@
 // The table of meters: adapter scan, activation and pruning, and unload.
+#include <algorithm>
 #include <new>
 #include <utility>
 
@@ -75,6 +76,7 @@ int CTavrinComm::ScanAdapters()
 
     if (count < AdapterCount) {
         // Removal pass: a record whose adapter no longer answers is marked for pruning.
+        DWORD stillPresent = 0;
         for (CFTDIDevice* record : Devices) {
             if (record == nullptr) {
                 continue;
@@ -86,21 +88,30 @@ int CTavrinComm::ScanAdapters()
                 event == FT_EVENT_REMOVED) {
                 record->Present = 0;
                 record->LinkOpen = 0;
+            } else {
+                ++stillPresent;
             }
         }
-        AdapterCount = static_cast<uint16_t>(count);
+        // A status query can fail for an adapter that is still attached. Counting only the
+        // records that stay lets the next cycle's growth pass take such a meter in again;
+        // with the listing's count it would be lost until the count next changed.
+        AdapterCount = static_cast<uint16_t>(std::min(count, stillPresent));
     } else {
         if (count >= kMaxAdapters) {
             return 0;
         }
         // Growth pass. The driver lists adapters in no fixed order, so every index is asked
         // for its serial number and each one not yet in the table gets the first free slot
-        // at or after its index.
+        // at or after its index. The count is taken in only when every adapter below it was
+        // listed: one serial query that failed would otherwise leave that adapter out until the
+        // count next changed.
+        bool listedAll = true;
         for (DWORD k = 0; k < 2 * count; ++k) {
             Sleep(kListingPauseMs);
             char serial[64] = {};
             if (Driver.FT_ListDevices(reinterpret_cast<void*>(static_cast<uintptr_t>(k)), serial,
                                       FT_LIST_BY_INDEX | FT_OPEN_BY_SERIAL_NUMBER) != FT_OK) {
+                listedAll = listedAll && k >= count;
                 continue;
             }
             serial[sizeof serial - 1] = '\0';
@@ -119,6 +130,8 @@ int CTavrinComm::ScanAdapters()
                     break;
                 }
             }
+        }
+        if (listedAll) {
             AdapterCount = static_cast<uint16_t>(count);
         }
         if (++ListRetries > kMaxListRetries) {

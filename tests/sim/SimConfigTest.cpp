@@ -52,5 +52,20 @@ TEST(SimConfig, IdsSeedsAndStartingMode)
               config.adapters[1].meter.state.serialNumber);
 }
 
+TEST(SimConfig, DataLogSizeAtSwitchOn)
+{
+    struct Case {
+        const char* text;
+        std::size_t readings;
+    };
+    for (const Case& c : {Case{"meters=2;log=300", 300}, Case{"log=0", 0}, Case{"log=500", 500},
+                          Case{"log=501", 3}, Case{"log=-1", 3}, Case{"", 3}}) {
+        SCOPED_TRACE(c.text);
+        for (const AdapterSetup& adapter : ParseSimConfig(c.text).adapters) {
+            EXPECT_EQ(adapter.meter.storedReadings, c.readings);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tavrin::sim

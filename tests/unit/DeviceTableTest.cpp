@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 
 #include "fakes/FakeFtDriver.h"
 #include "link/CTavrinComm.h"
@@ -101,6 +102,14 @@ struct AdapterIds {
     int32_t programMode;
     bool accepted;
 };
+
+// Names a failing row by its fields; the default printer would dump the struct's bytes,
+// padding and all, which valgrind rightly reports as uninitialised.
+void PrintTo(const AdapterIds& ids, std::ostream* out)
+{
+    *out << std::hex << "vendor " << ids.vendor << " product " << ids.product << std::dec
+         << " program mode " << ids.programMode << (ids.accepted ? " accepted" : " rejected");
+}
 
 class AdapterAcceptance : public DeviceTableTest,
                           public ::testing::WithParamInterface<AdapterIds> {};

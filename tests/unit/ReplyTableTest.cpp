@@ -146,7 +146,24 @@ std::vector<uint8_t> DecodedBytes(const CFTDIDevice& d)
     return {begin, end};
 }
 
-class ReplyTableTest : public testing::OneMeter {};
+// The padding between those fields is never written, so comparing the bytes would read
+// uninitialised memory (valgrind says so); zeroing the section first defines it. Which values
+// the fields start from does not matter to the comparisons.
+void DefineDecodedBytes(CFTDIDevice& d)
+{
+    auto* begin = reinterpret_cast<uint8_t*>(&d.OutputPower);
+    const auto* end = reinterpret_cast<const uint8_t*>(&d.LinkStatus);
+    std::memset(begin, 0, static_cast<size_t>(end - begin));
+}
+
+class ReplyTableTest : public testing::OneMeter {
+protected:
+    void SetUp() override
+    {
+        OneMeter::SetUp();
+        DefineDecodedBytes(Meter());
+    }
+};
 
 TEST_F(ReplyTableTest, EveryCodeWritesItsFieldsAndNoOthers)
 {

@@ -78,6 +78,7 @@ BusConfig ParseSimConfig(std::string_view text)
     std::vector<AdapterSetup> named;
     uint64_t seed = 1;
     bool hexMode = true;
+    std::optional<std::size_t> storedReadings;
     while (!text.empty()) {
         const auto end = text.find(';');
         const std::string_view item = text.substr(0, end);
@@ -104,6 +105,11 @@ BusConfig ParseSimConfig(std::string_view text)
             if (const auto n = ParseNumber<uint64_t>(value)) {
                 seed = *n;
             }
+        } else if (key == "log") {
+            if (const auto n = ParseNumber<std::size_t>(value);
+                n && *n <= MeterState{}.logCapacity) {
+                storedReadings = *n;
+            }
         } else if (key == "mode") {
             if (value == "hex" || value == "dec") {
                 hexMode = value == "hex";
@@ -123,6 +129,9 @@ BusConfig ParseSimConfig(std::string_view text)
         config.adapters[i].meter.noiseSeed = seed + i;
         config.adapters[i].meter.state.hexReplies = hexMode;
         config.adapters[i].meter.state.serialNumber = static_cast<uint16_t>(42 + i);
+        if (storedReadings) {
+            config.adapters[i].meter.storedReadings = *storedReadings;
+        }
     }
     return config;
 }

@@ -6,6 +6,8 @@
 //   pace=on|off            bytes reach the host at 19200 baud (on, the default) or at once
 //   seed=N                 noise seed of the first meter; the next ones count up from it
 //   mode=hex|dec           the reply number mode the meters start in (default hex)
+//   log=N                  readings in each meter's data log when it is switched on (default 3,
+//                          at most the log's capacity of 500)
 // With no "meter=" item, "meters" defaults to 1; with one, to 0. Items that do not parse are
 // skipped.
 #pragma once

@@ -1,0 +1,165 @@
+// "tavrin doctor" over a fake sysfs tree and device folder (TAVRIN_SYSFS_ROOT,
+// TAVRIN_DEV_ROOT), one case per reason a meter goes unseen.
+//
+//   sys/devices/usb1/1-K/                 idVendor, idProduct, serial
+//   sys/bus/usb/devices/1-K -> ../../../devices/usb1/1-K
+//   sys/devices/usb1/1-K/1-K:1.0/NAME/tty/NAME, sys/class/tty/NAME -> there  (a bound tty)
+//   dev/NAME                              the device node
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "ToolRun.h"
+
+namespace tavrin::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FakeSystem {
+public:
+    struct UsbDevice {
+        std::string vendorId = "0403";
+        std::string productId = "b89c";
+        std::string tty;  // empty: no tty bound
+        bool node = true;  // the tty's device node exists
+    };
+
+    void Add(const UsbDevice& device)
+    {
+        const std::string port = "1-" + std::to_string(++m_ports);
+        const fs::path dir = Sys() / "devices" / "usb1" / port;
+        fs::create_directories(dir);
+        Write(dir / "idVendor", device.vendorId);
+        Write(dir / "idProduct", device.productId);
+        Write(dir / "serial", "FT" + std::to_string(1000 + m_ports));
+        fs::create_directories(Sys() / "bus" / "usb" / "devices");
+        fs::create_directory_symlink(fs::path("../../../devices/usb1") / port,
+                                     Sys() / "bus" / "usb" / "devices" / port);
+        if (device.tty.empty()) {
+            return;
+        }
+        const fs::path tty =
+            fs::path("devices/usb1") / port / (port + ":1.0") / device.tty / "tty" / device.tty;
+        fs::create_directories(Sys() / tty);
+        fs::create_directories(Sys() / "class" / "tty");
+        fs::create_directory_symlink(fs::path("../..") / tty, Sys() / "class" / "tty" / device.tty);
+        if (device.node) {
+            fs::create_directories(Dev());
+            Write(Dev() / device.tty, "");
+        }
+    }
+
+    fs::path Node(const std::string& tty) const { return Dev() / tty; }
+
+    ToolResult Doctor() const
+    {
+        return RunTool({"doctor"}, {{"TAVRIN_SYSFS_ROOT", Sys().string()},
+                                    {"TAVRIN_DEV_ROOT", Dev().string()}});
+    }
+
+private:
+    fs::path Sys() const { return m_root.Path() / "sys"; }
+    fs::path Dev() const { return m_root.Path() / "dev"; }
+    static void Write(const fs::path& file, const std::string& text)
+    {
+        std::ofstream(file) << text << "\n";
+    }
+
+    TempDir m_root;
+    int m_ports = 0;
+};
+
+bool Has(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+struct DoctorCase {
+    const char* name;
+    std::vector<FakeSystem::UsbDevice> devices;
+    int status;
+    std::vector<std::string> said;  // parts of the report
+};
+
+TEST(ToolDoctor, FindsTheReasonAndSaysHowToFixIt)
+{
+    const DoctorCase cases[] = {
+        {"nothing on the bus", {}, 1, {"No meter adapter on the USB bus"}},
+        {"only other devices",
+         {{"046d", "c52b", "hidraw0"}, {"0403", "6010", "ttyUSB0"}},
+         1,
+         {"No meter adapter on the USB bus"}},
+        {"adapter without a tty",
+         {{"0403", "b89c", ""}},
+         1,
+         {"Adapter 0403:b89c at USB 1-1, serial number FT1001",
+          "PROBLEM: no tty is bound to it", "70-tavrin-meter.rules", "udevadm trigger"}},
+        {"program-mode adapter of another vendor without a tty",
+         {{"1234", "B89E", ""}},
+         1,
+         {"Adapter 1234:B89E", "no tty is bound"}},
+        {"tty without its device node",
+         {{"0403", "b89c", "ttyUSB0", false}},
+         1,
+         {"dev/ttyUSB0 does not exist"}},
+        {"adapter ready",
+         {{"0403", "b89c", "ttyUSB0"}},
+         0,
+         {"ok: ", "dev/ttyUSB0 is ready", "No problem found."}},
+        {"one ready, one without a tty",
+         {{"0403", "b89c", "ttyUSB0"}, {"0403", "b898", ""}},
+         1,
+         {"dev/ttyUSB0 is ready", "Adapter 0403:b898", "1 problem found."}},
+    };
+    for (const DoctorCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeSystem system;
+        for (const auto& device : c.devices) {
+            system.Add(device);
+        }
+        const ToolResult result = system.Doctor();
+        EXPECT_EQ(result.status, c.status) << result.out << result.err;
+        EXPECT_EQ(result.err, "");
+        for (const std::string& part : c.said) {
+            EXPECT_TRUE(Has(result.out, part)) << part << "\n" << result.out;
+        }
+    }
+}
+
+TEST(ToolDoctor, PortHeldByAnotherProcess)
+{
+    FakeSystem system;
+    system.Add({"0403", "b89c", "ttyUSB0"});
+    // This test process holds the node open, as a terminal program left running would.
+    const int held = open(system.Node("ttyUSB0").c_str(), O_RDWR);
+    ASSERT_GE(held, 0);
+    const ToolResult result = system.Doctor();
+    close(held);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(Has(result.out, "dev/ttyUSB0 is held open by process " +
+                                    std::to_string(getpid())))
+        << result.out;
+    EXPECT_TRUE(Has(result.out, "kill " + std::to_string(getpid()))) << result.out;
+}
+
+TEST(ToolDoctor, NodeWithoutAccess)
+{
+    if (geteuid() == 0) {
+        GTEST_SKIP() << "root may open every node";
+    }
+    FakeSystem system;
+    system.Add({"0403", "b89c", "ttyUSB0"});
+    fs::permissions(system.Node("ttyUSB0"), fs::perms::none);
+    const ToolResult result = system.Doctor();
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(Has(result.out, "dev/ttyUSB0 is not readable and writable by you")) << result.out;
+    EXPECT_TRUE(Has(result.out, "dialout")) << result.out;
+}
+
+}  // namespace
+}  // namespace tavrin::test

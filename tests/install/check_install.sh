@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Installs the build into a fresh prefix, then builds a small C host against the installed
+# package twice, once through pkg-config and once through find_package(TavrinComm), and runs
+# both builds.
+# Usage: check_install.sh BUILD_DIR WORK_DIR C_COMPILER [EXTRA_C_FLAGS]
+set -euo pipefail
+build=$1 work=$2 cc=$3 flags=${4:-}
+here=$(cd "$(dirname "$0")" && pwd)
+prefix=$work/prefix
+
+rm -rf "$work"
+mkdir -p "$work"
+cmake --install "$build" --prefix "$prefix" >"$work/install.log"
+
+for file in include/TavrinComm.h lib/libTavrinComm.so lib/TavrinComm.dll bin/tavrin \
+            lib/pkgconfig/TavrinComm.pc lib/cmake/TavrinComm/TavrinCommConfig.cmake \
+            lib/udev/rules.d/70-tavrin-meter.rules; do
+    [ -e "$prefix/$file" ] || { echo "not installed: $file"; exit 1; }
+done
+# The control panel comes with its desktop entry and icon when it is built.
+if [ -e "$prefix/bin/QX7300ControlPanel" ]; then
+    for file in share/applications/tavrin-control-panel.desktop \
+                share/icons/hicolor/scalable/apps/tavrin-control-panel.svg; do
+        [ -e "$prefix/$file" ] || { echo "not installed: $file"; exit 1; }
+    done
+fi
+# Both file names are the one library.
+[ "$(readlink -f "$prefix/lib/TavrinComm.dll")" = "$(readlink -f "$prefix/lib/libTavrinComm.so")" ] \
+    || { echo "TavrinComm.dll is not the same file as libTavrinComm.so"; exit 1; }
+
+run() {
+    # No adapter driver: the library loads, finds no meter, and the host runs to its end.
+    local output
+    output=$(LD_LIBRARY_PATH="$prefix/lib" TAVRIN_DRIVER=none "$1")
+    [ "$output" = "meters: 0" ] || { echo "$1 printed: $output"; exit 1; }
+}
+
+# pkg-config
+export PKG_CONFIG_PATH="$prefix/lib/pkgconfig"
+# shellcheck disable=SC2046,SC2086
+"$cc" $flags -Wall -Wextra -Werror "$here/consumer/main.c" -o "$work/with-pkg-config" \
+    $(pkg-config --cflags --libs TavrinComm)
+run "$work/with-pkg-config"
+
+# CMake package
+cmake -S "$here/consumer" -B "$work/consumer-build" -DCMAKE_PREFIX_PATH="$prefix" \
+      -DCMAKE_C_COMPILER="$cc" -DCMAKE_C_FLAGS="$flags -Wall -Wextra -Werror" \
+      >"$work/consumer-configure.log"
+cmake --build "$work/consumer-build" >"$work/consumer-build.log"
+run "$work/consumer-build/consumer"
+# The installed command finds the installed library by its run path alone.
+output=$(env -u LD_LIBRARY_PATH XDG_CONFIG_HOME="$work" TAVRIN_DRIVER=sim TAVRIN_SIM="pace=off" \
+         "$prefix/bin/tavrin" list)
+case "$output" in
+    *"0,SIM00001,SIM00001,"*",ok"*) ;;
+    *) echo "installed tavrin list printed: $output"; exit 1 ;;
+esac
+
+echo "installed package works with pkg-config and with find_package"

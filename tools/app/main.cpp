@@ -1,0 +1,74 @@
+// tavrin: the LED light meter from the command line, through the TavrinComm library.
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "app/Errors.h"
+#include "commands/Commands.h"
+
+namespace {
+
+int Fail(int status, const char* message)
+{
+    std::fprintf(stderr, "tavrin: %s\n", message);
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    using namespace tavrin::cli;
+
+    CLI::App app{"Reads and sets LED light meters attached through their USB adapter.\n"
+                 "The adapter driver comes from TAVRIN_DRIVER (tty by default, sim for "
+                 "simulated meters).",
+                 "tavrin"};
+    app.require_subcommand(1);
+    app.fallthrough();  // --meter may also follow the command's name
+
+    GlobalOptions global;
+    app.add_option("-m,--meter", global.meter,
+                   "The meter to use: slot number, serial number or name (needed only when "
+                   "several meters are attached)");
+
+    AddListCommand(app, global);
+    AddInfoCommand(app, global);
+    AddWatchCommand(app, global);
+    AddOptionsCommand(app, global);
+    AddWavelengthCommand(app, global);
+    AddLogCommand(app, global);
+    AddNameCommand(app, global);
+    AddDoctorCommand(app);
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& help) {
+        return app.exit(help);
+    } catch (const CLI::CallForAllHelp& help) {
+        return app.exit(help);
+    } catch (const CLI::ParseError& error) {
+        std::string message = error.what();
+        const std::vector<std::string> unparsed = app.remaining();
+        if (app.get_subcommands().empty() && !unparsed.empty()) {
+            message = "unknown command '" + unparsed.front() + "'";
+        }
+        if (message.empty()) {
+            message = "a command is needed";
+        }
+        message += " (see 'tavrin --help')";
+        return Fail(kExitUsage, message.c_str());
+    } catch (const QuietExit& exit) {
+        return exit.status;
+    } catch (const UsageError& error) {
+        return Fail(kExitUsage, error.what());
+    } catch (const CommandError& error) {
+        return Fail(kExitFailure, error.what());
+    } catch (const std::exception& error) {
+        return Fail(kExitFailure, error.what());
+    }
+    return 0;
+}

@@ -1,0 +1,125 @@
+#include "session/MeterSelection.h"
+
+#include <charconv>
+#include <cstring>
+
+#include "TavrinComm.h"
+#include "app/Errors.h"
+#include "session/Session.h"
+
+namespace tavrin::cli {
+
+namespace {
+
+// The library's texts are bounded (63 characters and a terminator); it writes nothing when a
+// text does not fit, so the buffer starts empty.
+template <typename Getter>
+std::string LibraryText(uint16_t slot, Getter get)
+{
+    char buffer[256] = {};
+    if (get(slot, buffer, static_cast<uint16_t>(sizeof buffer)) != 1) {
+        return {};
+    }
+    buffer[sizeof buffer - 1] = '\0';
+    return buffer;
+}
+
+std::string AttachedList(const std::vector<MeterEntry>& meters)
+{
+    std::string text;
+    for (const MeterEntry& meter : meters) {
+        text += text.empty() ? "" : ", ";
+        text += "slot " + std::to_string(meter.slot) + " " + MeterLabel(meter);
+    }
+    return text;
+}
+
+bool IsSlotNumber(const std::string& text, uint16_t& slot)
+{
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), slot);
+    return error == std::errc() && end == text.data() + text.size() && slot < 255;
+}
+
+}  // namespace
+
+std::vector<MeterEntry> ListMeters()
+{
+    std::vector<MeterEntry> meters;
+    for (uint16_t slot = 0; slot < 255; ++slot) {
+        DeviceInformation info{};
+        if (DeviceActive(slot) != 1 || GetInformation(slot, &info) != 1) {
+            continue;
+        }
+        MeterEntry meter;
+        meter.slot = slot;
+        meter.serialNumber.assign(info.SerialNumber,
+                                  strnlen(info.SerialNumber, sizeof info.SerialNumber));
+        meter.name = LibraryText(slot, GetDeviceName);
+        meter.description = LibraryText(slot, GetDeviceDescription);
+        if (meter.name.empty()) {
+            meter.name = meter.serialNumber;
+        }
+        meters.push_back(std::move(meter));
+    }
+    return meters;
+}
+
+std::string MeterLabel(const MeterEntry& meter)
+{
+    if (meter.name == meter.serialNumber || meter.name.empty()) {
+        return meter.serialNumber;
+    }
+    return meter.serialNumber + " (" + meter.name + ")";
+}
+
+MeterEntry SelectMeter(const std::vector<MeterEntry>& meters, const std::string& wanted)
+{
+    if (meters.empty()) {
+        throw CommandError("no meter found (is it plugged in and switched on? "
+                           "'tavrin doctor' checks the usual reasons)");
+    }
+    if (wanted.empty()) {
+        if (meters.size() == 1) {
+            return meters.front();
+        }
+        throw CommandError(std::to_string(meters.size()) +
+                           " meters attached; choose one with --meter: " + AttachedList(meters));
+    }
+    uint16_t slot = 0;
+    if (IsSlotNumber(wanted, slot)) {
+        for (const MeterEntry& meter : meters) {
+            if (meter.slot == slot) {
+                return meter;
+            }
+        }
+    }
+    for (const MeterEntry& meter : meters) {
+        if (meter.serialNumber == wanted) {
+            return meter;
+        }
+    }
+    std::vector<MeterEntry> named;
+    for (const MeterEntry& meter : meters) {
+        if (meter.name == wanted) {
+            named.push_back(meter);
+        }
+    }
+    if (named.size() == 1) {
+        return named.front();
+    }
+    if (named.size() > 1) {
+        throw CommandError("several meters are named '" + wanted +
+                           "'; choose one by slot or serial number: " + AttachedList(named));
+    }
+    throw CommandError("no meter is called '" + wanted + "'; attached: " + AttachedList(meters));
+}
+
+MeterEntry OpenMeter(const std::string& wanted)
+{
+    FindMeters();
+    MeterEntry meter = SelectMeter(ListMeters(), wanted);
+    SetHexMode(meter.slot);
+    return meter;
+}
+
+}  // namespace tavrin::cli

@@ -1,0 +1,32 @@
+// Which meters are attached, and which one a command is meant for.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tavrin::cli {
+
+struct MeterEntry {
+    uint16_t slot = 0;          // the library's meter index
+    std::string serialNumber;   // the adapter's serial number
+    std::string name;           // the user's name for it; the serial number until one is set
+    std::string description;    // the adapter's description
+};
+
+// Every active meter, in slot order. Call FindMeters() first.
+std::vector<MeterEntry> ListMeters();
+
+// The meter that `wanted` names: a slot number, a serial number or a name, tried in that order.
+// An empty `wanted` picks the only meter attached. Throws CommandError when no meter or more
+// than one fits, with the attached meters in the message.
+MeterEntry SelectMeter(const std::vector<MeterEntry>& meters, const std::string& wanted);
+
+// Finds the meters, selects one and asks it for hexadecimal numbers in its replies, which the
+// library's decoders read. Every command that talks to one meter starts here.
+MeterEntry OpenMeter(const std::string& wanted);
+
+// "SIM00001" or "SIM00001 (Bench A)" when the meter has a name of its own.
+std::string MeterLabel(const MeterEntry& meter);
+
+}  // namespace tavrin::cli

@@ -6,6 +6,8 @@ packages=(
     build-essential cmake ninja-build pkg-config
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     qt6-base-dev libgl-dev xvfb xauth
+    qt6-wayland   # the panel on a Wayland display without X
+    imagemagick   # scripts/panel-screenshot.sh grabs the virtual display
     libcli11-dev
     clang libclang-rt-14-dev
     valgrind

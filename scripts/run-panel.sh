@@ -5,8 +5,32 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-    echo "run-panel: no display available (neither DISPLAY nor WAYLAND_DISPLAY is set); the control panel needs one." >&2
+# A display named but not there (a stale DISPLAY in a shell without X, say) would end in a
+# page of Qt diagnostics and an abort; it is found here instead, where it can be said in one
+# line. A local X display or a Wayland display is a socket; a remote X display is left to
+# the panel to reach.
+display_missing() {
+    if [ -n "${DISPLAY:-}" ]; then
+        case "$DISPLAY" in
+            :* | unix:*)
+                local number=${DISPLAY#*:}
+                number=${number%%.*}
+                [ ! -S "/tmp/.X11-unix/X$number" ] && echo "no X server answers on DISPLAY=$DISPLAY"
+                ;;
+        esac
+        return 0
+    fi
+    if [ -n "${WAYLAND_DISPLAY:-}" ]; then
+        local socket=$WAYLAND_DISPLAY
+        [ "${socket#/}" = "$socket" ] && socket="${XDG_RUNTIME_DIR:-/run/user/$(id -u)}/$socket"
+        [ ! -S "$socket" ] && echo "no Wayland compositor answers on WAYLAND_DISPLAY=$WAYLAND_DISPLAY"
+        return 0
+    fi
+    echo "neither DISPLAY nor WAYLAND_DISPLAY is set"
+}
+missing=$(display_missing)
+if [ -n "$missing" ]; then
+    echo "run-panel: no display available ($missing); the control panel needs one." >&2
     exit 1
 fi
 

@@ -20,6 +20,9 @@ class CTavrinCommApp;
 
 inline constexpr int kSlotCount = 255;
 
+// The slot that a 32-bit meter index selects: its low 16 bits.
+inline uint16_t MeterSlot(uint32_t index) { return static_cast<uint16_t>(index & 0xFFFF); }
+
 // Millisecond pause of the scan, the break pulse and the synchronous exchange; replaced in
 // tests so that pauses are counted rather than waited.
 using SleepFunction = std::function<void(uint32_t milliseconds)>;
@@ -82,6 +85,8 @@ public:
     int DataReady(uint16_t index);
     void QueueStatusPoll(uint16_t index);
     int SendAndWait(uint16_t index, std::string_view frame, uint16_t code);
+    // Frames a command text and exchanges it at once; an inactive meter is sent nothing (0).
+    int ExchangeCommand(uint16_t index, std::string_view text, uint16_t code);
 
     // ---- Reply reception ----
     int ReceiveReply(uint16_t index);

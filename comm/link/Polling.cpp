@@ -81,4 +81,13 @@ int CTavrinComm::SendAndWait(uint16_t index, std::string_view frame, uint16_t co
     return record->ReplyOk != 0 ? 1 : 0;
 }
 
+int CTavrinComm::ExchangeCommand(uint16_t index, std::string_view text, uint16_t code)
+{
+    if (!IsActive(index)) {
+        return 0;
+    }
+    const Frame frame = MakeFrame(text);
+    return frame.length != 0 ? SendAndWait(index, frame.View(), code) : 0;
+}
+
 }  // namespace tavrin

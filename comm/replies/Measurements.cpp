@@ -2,14 +2,9 @@
 
 #include <string_view>
 
-#include "link/Framing.h"
-
 namespace tavrin::measurements {
 
 namespace {
-
-// These exports take a 32-bit index of which only the low 16 bits name the slot.
-uint16_t SlotOf(uint32_t index) { return static_cast<uint16_t>(index & 0xFFFF); }
 
 // Hands out the value of the previous reply first, then asks for a fresh one: the caller
 // never waits, and a later call returns what this call's command brought back.
@@ -17,7 +12,7 @@ template <typename T>
 int32_t QueuedGet(CTavrinComm& comm, uint32_t index, T CFTDIDevice::*field, T* out,
                   std::string_view command, uint16_t code)
 {
-    const uint16_t slot = SlotOf(index);
+    const uint16_t slot = MeterSlot(index);
     const CFTDIDevice* record = comm.Record(slot);
     if (record == nullptr) {
         return 0;
@@ -29,11 +24,7 @@ int32_t QueuedGet(CTavrinComm& comm, uint32_t index, T CFTDIDevice::*field, T* o
 // Writes the command at once and has its reply decoded. An inactive meter is sent nothing.
 int32_t Exchange(CTavrinComm& comm, uint16_t slot, std::string_view command, uint16_t code)
 {
-    if (!comm.IsActive(slot)) {
-        return 0;
-    }
-    const Frame frame = MakeFrame(command);
-    return comm.SendAndWait(slot, frame.View(), code);
+    return comm.ExchangeCommand(slot, command, code);
 }
 
 // Only the table refresh deletes records, so the record found before the exchange is still
@@ -42,7 +33,7 @@ template <typename T>
 int32_t SynchronousGet(CTavrinComm& comm, uint32_t index, T CFTDIDevice::*field, T* out,
                        std::string_view command, uint16_t code)
 {
-    const uint16_t slot = SlotOf(index);
+    const uint16_t slot = MeterSlot(index);
     const CFTDIDevice* record = comm.Record(slot);
     if (record == nullptr) {
         return 0;
@@ -91,7 +82,7 @@ int32_t RequestInputChannel(CTavrinComm& comm, uint32_t index, uint8_t* channel)
 
 int32_t RequestContrast(CTavrinComm& comm, uint32_t index, uint8_t* contrast)
 {
-    const uint16_t slot = SlotOf(index);
+    const uint16_t slot = MeterSlot(index);
     CFTDIDevice* record = comm.Record(slot);
     if (record == nullptr) {
         return 0;
@@ -122,13 +113,13 @@ int32_t RequestNumStoredReadings(CTavrinComm& comm, uint32_t index, uint16_t* co
 int32_t RequestNextStoredReading(CTavrinComm& comm, uint32_t index)
 {
     // The reply is decoded into NumStoredReadings, which RequestNumStoredReadings reports.
-    return Exchange(comm, SlotOf(index), "Next", 13);
+    return Exchange(comm, MeterSlot(index), "Next", 13);
 }
 
 int32_t RequestStoredReading(CTavrinComm& comm, uint32_t index, uint16_t* word0, uint16_t* word1,
                              float* value0, float* value1, uint8_t* byte, uint16_t* word2)
 {
-    const uint16_t slot = SlotOf(index);
+    const uint16_t slot = MeterSlot(index);
     const CFTDIDevice* record = comm.Record(slot);
     if (record == nullptr) {
         return 0;

@@ -32,7 +32,7 @@ bool FrameAtNominalLength(std::string_view text, size_t nominalLength, Frame& fr
 int32_t SendSet(CTavrinComm& comm, uint32_t index, std::string_view text, size_t nominalLength,
                 uint16_t code)
 {
-    const uint16_t slot = SlotOf(index);
+    const uint16_t slot = MeterSlot(index);
     if (comm.Record(slot) == nullptr || !comm.IsActive(slot)) {
         return 0;
     }
@@ -48,16 +48,13 @@ int32_t SendSet(CTavrinComm& comm, uint32_t index, std::string_view text, size_t
 int32_t AskNow(CTavrinComm& comm, uint32_t index, const std::optional<std::string>& text,
                uint16_t code, const CopyOut& copyOut)
 {
-    const uint16_t slot = SlotOf(index);
+    const uint16_t slot = MeterSlot(index);
     if (comm.Record(slot) == nullptr) {
         return 0;
     }
     int32_t result = 0;
-    if (text && comm.IsActive(slot)) {
-        const Frame frame = MakeFrame(*text);
-        if (frame.length != 0) {
-            result = comm.SendAndWait(slot, frame.View(), code) != 0 ? 1 : 0;
-        }
+    if (text) {
+        result = comm.ExchangeCommand(slot, *text, code) != 0 ? 1 : 0;
     }
     // The exchange never deletes a record; the slot is looked up again all the same rather
     // than trusting a pointer across a call into the link.
@@ -70,7 +67,7 @@ int32_t AskNow(CTavrinComm& comm, uint32_t index, const std::optional<std::strin
 int32_t AskLater(CTavrinComm& comm, uint32_t index, std::string_view text, uint16_t code,
                  const CopyOut& copyOut)
 {
-    const uint16_t slot = SlotOf(index);
+    const uint16_t slot = MeterSlot(index);
     CFTDIDevice* record = comm.Record(slot);
     if (record == nullptr) {
         return 0;
@@ -81,7 +78,7 @@ int32_t AskLater(CTavrinComm& comm, uint32_t index, std::string_view text, uint1
 
 int32_t QueueSet(CTavrinComm& comm, uint32_t index, std::string_view text, uint16_t code)
 {
-    const uint16_t slot = SlotOf(index);
+    const uint16_t slot = MeterSlot(index);
     if (comm.Record(slot) == nullptr || !comm.IsActive(slot)) {
         return 0;
     }

@@ -21,9 +21,6 @@
 
 namespace tavrin::service {
 
-// The slot an export's index selects.
-inline uint16_t SlotOf(uint32_t index) { return static_cast<uint16_t>(index); }
-
 // Overwrites a buffer in a way the optimiser may not drop, for frames that held a password.
 void WipeBytes(void* bytes, size_t length);
 

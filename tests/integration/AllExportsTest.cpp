@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "SimMeterFixture.h"
+#include "fakes/ProgramDataBlock.h"
 
 namespace tavrin::integration {
 namespace {
@@ -31,27 +32,7 @@ std::set<std::string> ExportNames()
     return names;
 }
 
-// Buffers for the adapter's four EEPROM strings, with the block aimed at them.
-struct ProgramDataBlock {
-    char manufacturer[64] = {};
-    char manufacturerId[16] = {};
-    char description[64] = {};
-    char serialNumber[64] = {};
-    TavrinProgramData data{};
-
-    ProgramDataBlock()
-    {
-        data.Signature1 = 0;
-        data.Signature2 = 0xFFFFFFFF;
-        data.Version = 2;
-        data.Manufacturer = manufacturer;
-        data.ManufacturerId = manufacturerId;
-        data.Description = description;
-        data.SerialNumber = serialNumber;
-    }
-    ProgramDataBlock(const ProgramDataBlock&) = delete;
-    ProgramDataBlock& operator=(const ProgramDataBlock&) = delete;
-};
+using testing::ProgramDataBlock;
 
 // Powers and irradiances carry 0.2 % noise per reading; two readings stay within 2 %.
 constexpr double kNoise = 0.02;

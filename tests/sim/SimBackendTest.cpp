@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "bus/SimBus.h"
+#include "fakes/ProgramDataBlock.h"
 #include "ftd2xx/sim/SimBackend.h"
 #include "link/Crc8.h"
 
@@ -17,24 +18,7 @@ std::string Frame(std::string_view text)
     return std::string(text) + digits.high + digits.low + '\r';
 }
 
-// A program-data block whose string pointers aim at buffers of the sizes the driver fills.
-struct ProgramBlock {
-    char manufacturer[32] = {};
-    char manufacturerId[16] = {};
-    char description[64] = {};
-    char serial[64] = {};
-    FT_PROGRAM_DATA data{};
-    ProgramBlock()
-    {
-        data.Signature1 = 0;
-        data.Signature2 = 0xFFFFFFFF;
-        data.Version = 2;
-        data.Manufacturer = manufacturer;
-        data.ManufacturerId = manufacturerId;
-        data.Description = description;
-        data.SerialNumber = serial;
-    }
-};
+using ProgramBlock = tavrin::testing::ProgramDataBlock;
 
 class SimBackend : public ::testing::Test {
 protected:
@@ -196,7 +180,7 @@ TEST_F(SimBackend, EepromIsReadAndProgrammedWhole)
     ASSERT_EQ(driver->FT_EE_Read(handle, &block.data), FT_OK);
     EXPECT_EQ(block.data.VendorId, 0x0403);
     EXPECT_EQ(block.data.ProductId, 0xB89C);
-    EXPECT_STREQ(block.serial, "SIM00002");
+    EXPECT_STREQ(block.serialNumber, "SIM00002");
     EXPECT_STREQ(block.manufacturer, "Norvane");
     EXPECT_STREQ(block.manufacturerId, "NV");
     EXPECT_STREQ(block.description, "LED Photavo Radiometer");
@@ -207,13 +191,13 @@ TEST_F(SimBackend, EepromIsReadAndProgrammedWhole)
     changed.data.Manufacturer = changed.manufacturer;
     changed.data.ManufacturerId = changed.manufacturerId;
     changed.data.Description = changed.description;
-    changed.data.SerialNumber = changed.serial;
+    changed.data.SerialNumber = changed.serialNumber;
     changed.data.ProductId = 0x6001;
     changed.data.MaxPower = 120;
     std::strcpy(changed.manufacturer, "Norvane");
     std::strcpy(changed.manufacturerId, "NV");
     std::strcpy(changed.description, "Renamed meter");
-    std::strcpy(changed.serial, "NEW00002");
+    std::strcpy(changed.serialNumber, "NEW00002");
     ASSERT_EQ(driver->FT_EE_Program(handle, &changed.data), FT_OK);
 
     ProgramBlock readBack;
@@ -221,7 +205,7 @@ TEST_F(SimBackend, EepromIsReadAndProgrammedWhole)
     EXPECT_EQ(readBack.data.ProductId, 0x6001);
     EXPECT_EQ(readBack.data.MaxPower, 120);
     EXPECT_STREQ(readBack.description, "Renamed meter");
-    EXPECT_STREQ(readBack.serial, "NEW00002");
+    EXPECT_STREQ(readBack.serialNumber, "NEW00002");
     EXPECT_EQ(bus.ListedSerials()[1], "SIM00002");  // enumerated before programming
 
     // A port cycle re-enumerates with the programmed identity.

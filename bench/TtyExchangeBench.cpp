@@ -82,8 +82,7 @@ public:
                   }
               }
           })
-    {
-    }
+    {}
     ~AnsweringMeter()
     {
         m_stop.store(true);
@@ -97,10 +96,7 @@ private:
 
 // The library's table over the tty backend after its first scan, which opens every meter.
 struct LibraryOverTty {
-    explicit LibraryOverTty(const PtyMeters& meters) : driver(meters.Roots())
-    {
-        comm.UpdateData();
-    }
+    explicit LibraryOverTty(const PtyMeters& meters) : driver(meters.Roots()) { comm.UpdateData(); }
     TtyDriver driver;
     CTavrinComm comm{driver, [](uint32_t) {}};  // the scan's settling pauses are not waited
 };
@@ -136,8 +132,7 @@ void BM_PowerQueryThroughLibrary(benchmark::State& state)
         DWORD rx = 0;
         DWORD tx = 0;
         DWORD event = 0;
-        while (library.driver.FT_GetStatus(record->Handle, &rx, &tx, &event) == FT_OK &&
-               rx == 0) {
+        while (library.driver.FT_GetStatus(record->Handle, &rx, &tx, &event) == FT_OK && rx == 0) {
         }
         while (std::isnan(record->OutputPower) && record->PendingCode == kPowerCode) {
             cycle();

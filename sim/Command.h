@@ -18,7 +18,7 @@ class MeterCore;
 enum class CommandKind { Query, Set, Action };
 
 struct Command {
-    std::string_view name;      // "Pwr", "XR", "S/N"
+    std::string_view name;  // "Pwr", "XR", "S/N"
     CommandKind kind = CommandKind::Action;
     std::string_view argument;  // the text after "=" of a setting
     int index = -1;             // the table entry of "XR" and "HG" commands, else -1

@@ -105,8 +105,8 @@ std::optional<float> ParseMemoryOrderFloat(std::string_view text)
     }
     // The first pair of digits is the least significant byte.
     const uint32_t b = *bytes;
-    const uint32_t bits = ((b >> 24) & 0xFF) | ((b >> 8) & 0xFF00) | ((b << 8) & 0xFF0000) |
-                          ((b << 24) & 0xFF000000);
+    const uint32_t bits =
+        ((b >> 24) & 0xFF) | ((b >> 8) & 0xFF00) | ((b << 8) & 0xFF0000) | ((b << 24) & 0xFF000000);
     return std::bit_cast<float>(bits);
 }
 

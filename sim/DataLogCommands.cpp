@@ -65,9 +65,8 @@ Reply StoredReadingAtCursor(MeterCore& meter, const Command&)
 Reply ReadingNumber(MeterCore& meter, const Command&)
 {
     const MeterState& state = meter.State();
-    const uint32_t number = state.logCursor < state.dataLog.size()
-                                ? state.dataLog[state.logCursor].number
-                                : 0;
+    const uint32_t number =
+        state.logCursor < state.dataLog.size() ? state.dataLog[state.logCursor].number : 0;
     return HexNumber("Rec", number, 4, meter.HexMode());
 }
 

@@ -61,8 +61,7 @@ Reply KeysPressed(MeterCore& meter, const Command&)
 Reply ReadOneWireBus(MeterCore& meter, const Command&)
 {
     const MeterState& state = meter.State();
-    const std::array<uint8_t, 4> rom = state.headPresent ? state.headRom
-                                                         : std::array<uint8_t, 4>{};
+    const std::array<uint8_t, 4> rom = state.headPresent ? state.headRom : std::array<uint8_t, 4>{};
     char text[48];
     if (!meter.HexMode()) {
         std::snprintf(text, sizeof text, "%u,%u,%u,%u", rom[0], rom[1], rom[2], rom[3]);
@@ -76,16 +75,11 @@ Reply ReadOneWireBus(MeterCore& meter, const Command&)
 }
 
 constexpr CommandEntry kTable[] = {
-    {"Sta", CommandKind::Query, UnitStatus},
-    {"Pwr", CommandKind::Query, OutputPower},
-    {"Irr", CommandKind::Query, Irradiance},
-    {"Ref", CommandKind::Query, Reference},
-    {"CLA", CommandKind::Query, CustomAdapterArea},
-    {"LGA", CommandKind::Query, ActiveArea},
-    {"Rad", CommandKind::Query, AdCounts},
-    {"Tmp", CommandKind::Query, Temperature},
-    {"Key", CommandKind::Query, KeysPressed},
-    {"R1B", CommandKind::Action, ReadOneWireBus},
+    {"Sta", CommandKind::Query, UnitStatus},        {"Pwr", CommandKind::Query, OutputPower},
+    {"Irr", CommandKind::Query, Irradiance},        {"Ref", CommandKind::Query, Reference},
+    {"CLA", CommandKind::Query, CustomAdapterArea}, {"LGA", CommandKind::Query, ActiveArea},
+    {"Rad", CommandKind::Query, AdCounts},          {"Tmp", CommandKind::Query, Temperature},
+    {"Key", CommandKind::Query, KeysPressed},       {"R1B", CommandKind::Action, ReadOneWireBus},
 };
 
 }  // namespace

@@ -10,7 +10,7 @@ namespace {
 
 using namespace std::chrono;
 
-constexpr double kNoiseFraction = 0.002;  // relative noise of one reading
+constexpr double kNoiseFraction = 0.002;      // relative noise of one reading
 constexpr double kFullScaleAtGainZero = 2.0;  // [W]
 constexpr float kOpenApertureArea = 1.0f;     // [cm^2], no light guide fitted
 
@@ -34,8 +34,7 @@ MeterCore::MeterCore(MeterState state, LightSource source, WallClock clock, uint
       m_clock(clock ? std::move(clock) : WallClock([] { return system_clock::now(); })),
       m_noise(noiseSeed),
       m_start(m_clock())
-{
-}
+{}
 
 system_clock::time_point MeterCore::MeterTime() const
 {

@@ -51,10 +51,10 @@ public:
     bool SetNow(int hours, int minutes, int seconds);
 
     // Readings, each with its own draw of noise.
-    float OutputPower();      // [W], after zero, slope, wavelength factor and temperature
-    float Irradiance();       // [W/cm^2]: output power over the active light-guide area
-    float Temperature();      // head temperature after the sensor's offset and slope [deg C]
-    uint32_t AdCounts();      // raw converter counts at the present amplifier gain
+    float OutputPower();  // [W], after zero, slope, wavelength factor and temperature
+    float Irradiance();   // [W/cm^2]: output power over the active light-guide area
+    float Temperature();  // head temperature after the sensor's offset and slope [deg C]
+    uint32_t AdCounts();  // raw converter counts at the present amplifier gain
     float CustomAdapterArea() const;  // area of the custom light guide (CLD) [cm^2], 0 = none
     float ActiveArea() const;         // area that irradiance is taken over [cm^2]
     uint8_t UnitStatus() const;
@@ -64,7 +64,7 @@ public:
 
 private:
     std::chrono::system_clock::time_point MeterTime() const;
-    double RawPower() const;  // what the head receives, before any correction [W]
+    double RawPower() const;   // what the head receives, before any correction [W]
     double FullScale() const;  // power at A/D full scale for the present gain [W]
     double SecondsRunning() const;
 
@@ -72,7 +72,7 @@ private:
     LightSource m_source;
     WallClock m_clock;
     Noise m_noise;
-    std::chrono::system_clock::time_point m_start;       // when the meter was switched on
+    std::chrono::system_clock::time_point m_start;        // when the meter was switched on
     std::chrono::system_clock::duration m_clockOffset{};  // meter time minus wall time
 };
 

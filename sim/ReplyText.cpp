@@ -65,8 +65,8 @@ std::string TwoDecimalDigits(std::string_view name, unsigned value, bool hexMode
 std::string GroupsText(std::string_view name, int first, int second, int third, char separator)
 {
     char groups[24];
-    std::snprintf(groups, sizeof groups, "%02d%c%02d%c%02d", first % 100, separator,
-                  second % 100, separator, third % 100);
+    std::snprintf(groups, sizeof groups, "%02d%c%02d%c%02d", first % 100, separator, second % 100,
+                  separator, third % 100);
     return std::string(name) + "=" + groups;
 }
 

@@ -96,8 +96,8 @@ Reply SerialNumber(MeterCore& meter, const Command&)
 // Four decimal digits, as on the meter's label.
 Reply SetSerialNumber(MeterCore& meter, const Command& command)
 {
-    const auto serial = command.argument.size() == 4 ? ParseDecimal(command.argument, 9999)
-                                                     : std::nullopt;
+    const auto serial =
+        command.argument.size() == 4 ? ParseDecimal(command.argument, 9999) : std::nullopt;
     if (!serial) {
         return std::nullopt;
     }

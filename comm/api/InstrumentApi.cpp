@@ -20,8 +20,7 @@ TAVRIN_API int32_t TAVRIN_CALL GetFiveFreqSetPoints(uint16_t index, uint16_t* op
     return setpoints::GetFiveFreqSetPoints(api::Comm(), index, outputs);
 }
 
-TAVRIN_API int32_t TAVRIN_CALL SetFiveFreqSetPoints(uint16_t index, uint16_t slot,
-                                                    uint16_t value)
+TAVRIN_API int32_t TAVRIN_CALL SetFiveFreqSetPoints(uint16_t index, uint16_t slot, uint16_t value)
 {
     return setpoints::SetFiveFreqSetPoints(api::Comm(), index, slot, value);
 }
@@ -120,14 +119,12 @@ TAVRIN_API int32_t TAVRIN_CALL SetCurrentRefSetPoint(uint16_t index, float* setP
     return actions::SetCurrentRefSetPoint(api::Comm(), index, setPoint);
 }
 
-TAVRIN_API int32_t TAVRIN_CALL SetRTD(uint16_t index, uint8_t first, uint8_t second,
-                                      uint8_t third)
+TAVRIN_API int32_t TAVRIN_CALL SetRTD(uint16_t index, uint8_t first, uint8_t second, uint8_t third)
 {
     return actions::SetRTD(api::Comm(), index, first, second, third);
 }
 
-TAVRIN_API int32_t TAVRIN_CALL SetRTC(uint16_t index, uint8_t first, uint8_t second,
-                                      uint8_t third)
+TAVRIN_API int32_t TAVRIN_CALL SetRTC(uint16_t index, uint8_t first, uint8_t second, uint8_t third)
 {
     return actions::SetRTC(api::Comm(), index, first, second, third);
 }
@@ -137,7 +134,10 @@ TAVRIN_API int32_t TAVRIN_CALL SetMode(uint16_t index, uint16_t mode)
     return actions::SetMode(api::Comm(), index, mode);
 }
 
-TAVRIN_API int32_t TAVRIN_CALL Save(uint16_t index) { return actions::Save(api::Comm(), index); }
+TAVRIN_API int32_t TAVRIN_CALL Save(uint16_t index)
+{
+    return actions::Save(api::Comm(), index);
+}
 
 TAVRIN_API int32_t TAVRIN_CALL AddCurrentReadingToDataLog(uint16_t index)
 {

@@ -29,6 +29,9 @@ LoadedLibrary& Loaded()
 [[maybe_unused]] const bool kBuiltAtLoad = (Loaded(), true);
 }  // namespace
 
-CTavrinCommApp& App() { return Loaded().app; }
+CTavrinCommApp& App()
+{
+    return Loaded().app;
+}
 
 }  // namespace tavrin::api

@@ -9,7 +9,10 @@
 namespace tavrin::api {
 
 CTavrinCommApp& App();
-inline CTavrinComm& Comm() { return App().Comm; }
+inline CTavrinComm& Comm()
+{
+    return App().Comm;
+}
 
 // Runs an export's body; an exception never crosses the C boundary: it reads as 0.
 template <typename Body>

@@ -67,9 +67,8 @@ TAVRIN_API int32_t TAVRIN_CALL RequestNextStoredReading(uint32_t index)
 }
 
 TAVRIN_API int32_t TAVRIN_CALL RequestStoredReading(uint32_t index, uint16_t* word0,
-                                                    uint16_t* word1, float* value0,
-                                                    float* value1, uint8_t* byte,
-                                                    uint16_t* word2)
+                                                    uint16_t* word1, float* value0, float* value1,
+                                                    uint8_t* byte, uint16_t* word2)
 {
     return measurements::RequestStoredReading(api::Comm(), index, word0, word1, value0, value1,
                                               byte, word2);

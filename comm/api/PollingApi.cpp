@@ -5,8 +5,14 @@ using namespace tavrin;
 
 extern "C" {
 
-TAVRIN_API int32_t TAVRIN_CALL UpdateData(void) { return api::Comm().UpdateData(); }
+TAVRIN_API int32_t TAVRIN_CALL UpdateData(void)
+{
+    return api::Comm().UpdateData();
+}
 
-TAVRIN_API int32_t TAVRIN_CALL DataReady(uint16_t index) { return api::Comm().DataReady(index); }
+TAVRIN_API int32_t TAVRIN_CALL DataReady(uint16_t index)
+{
+    return api::Comm().DataReady(index);
+}
 
 }  // extern "C"

@@ -16,8 +16,7 @@ TAVRIN_API int32_t TAVRIN_CALL GetWaveLength(uint32_t index, uint16_t* wavelengt
     return api::Shielded([&] { return service::GetWaveLength(api::Comm(), index, wavelength); });
 }
 
-TAVRIN_API int32_t TAVRIN_CALL SetWavelengthCalData(uint32_t index, int32_t wavelength,
-                                                    float value)
+TAVRIN_API int32_t TAVRIN_CALL SetWavelengthCalData(uint32_t index, int32_t wavelength, float value)
 {
     return api::Shielded(
         [&] { return service::SetWavelengthCalData(api::Comm(), index, wavelength, value); });
@@ -76,8 +75,8 @@ TAVRIN_API int32_t TAVRIN_CALL SetOPRCalDueDate(uint32_t index, int32_t first, i
         [&] { return service::SetOPRCalDueDate(api::Comm(), index, first, second, third); });
 }
 
-TAVRIN_API int32_t TAVRIN_CALL RequestOPRCalDueDate(uint32_t index, uint8_t* first,
-                                                    uint8_t* second, uint8_t* third)
+TAVRIN_API int32_t TAVRIN_CALL RequestOPRCalDueDate(uint32_t index, uint8_t* first, uint8_t* second,
+                                                    uint8_t* third)
 {
     return api::Shielded(
         [&] { return service::RequestOPRCalDueDate(api::Comm(), index, first, second, third); });

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#if !defined(TAVRIN_VERSION_MAJOR) || !defined(TAVRIN_VERSION_MINOR) ||                       \
+#if !defined(TAVRIN_VERSION_MAJOR) || !defined(TAVRIN_VERSION_MINOR) || \
     !defined(TAVRIN_VERSION_PATCH) || !defined(TAVRIN_VERSION_TWEAK)
 #error "the version record needs TAVRIN_VERSION_MAJOR, _MINOR, _PATCH and _TWEAK"
 #endif
@@ -32,12 +32,19 @@ constexpr std::uint32_t kVersionMs = (TAVRIN_VERSION_MAJOR << 16) | TAVRIN_VERSI
 constexpr std::uint32_t kVersionLs = (TAVRIN_VERSION_PATCH << 16) | TAVRIN_VERSION_TWEAK;
 
 constexpr std::array<std::uint32_t, 13> kRecordWords = {
-    kSignature, kStructVersion,
-    kVersionMs, kVersionLs,  // file version
-    kVersionMs, kVersionLs,  // product version
-    kFlagsMask, kFlags, kOperatingSystem, kFileTypeLibrary,
-    0,          // file subtype
-    0, 0,       // file date, most and least significant halves: not recorded
+    kSignature,
+    kStructVersion,
+    kVersionMs,
+    kVersionLs,  // file version
+    kVersionMs,
+    kVersionLs,  // product version
+    kFlagsMask,
+    kFlags,
+    kOperatingSystem,
+    kFileTypeLibrary,
+    0,  // file subtype
+    0,
+    0,  // file date, most and least significant halves: not recorded
 };
 
 constexpr std::size_t kRecordWordCount = TAVRIN_VERSION_RECORD_WORDS;
@@ -71,9 +78,10 @@ struct VersionNote {
 static_assert(sizeof(kOwner) <= 8);
 static_assert(sizeof(VersionNote) == 20 + kRecordWordCount * 4);
 
-[[gnu::section(".note.tavrin.version"), gnu::used, gnu::aligned(4)]]
-const VersionNote versionNote = {
-    sizeof(kOwner), kRecordWordCount * 4, kNoteTypeVersion, {'T', 'a', 'v', 'r', 'i', 'n', 0, 0},
+[[gnu::section(".note.tavrin.version"), gnu::used,
+  gnu::aligned(4)]] const VersionNote versionNote = {
+    sizeof(kOwner),       kRecordWordCount * 4,
+    kNoteTypeVersion,     {'T', 'a', 'v', 'r', 'i', 'n', 0, 0},
     littleEndianRecord(),
 };
 

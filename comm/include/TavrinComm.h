@@ -58,27 +58,27 @@ extern "C" {
  * four string pointers at buffers of your own (64, 16, 64 and 64 bytes are enough).
  */
 typedef struct TavrinProgramData {
-    uint32_t Signature1;       /* 0x00000000 */
-    uint32_t Signature2;       /* 0xFFFFFFFF */
-    uint32_t Version;          /* layout version: 2 */
-    uint16_t VendorId;         /* USB vendor ID, 0x0403 for the meter's adapter */
-    uint16_t ProductId;        /* USB product ID, 0xB89C for the meter's adapter */
-    char* Manufacturer;        /* manufacturer string */
-    char* ManufacturerId;      /* manufacturer ID string (serial number prefix) */
-    char* Description;         /* product description string */
-    char* SerialNumber;        /* adapter serial number string */
-    uint16_t MaxPower;         /* bus current drawn [mA], 1 to 500 */
-    uint16_t PnP;              /* 1 = plug and play enabled */
-    uint16_t SelfPowered;      /* 1 = self powered, 0 = bus powered */
-    uint16_t RemoteWakeup;     /* 1 = remote wake-up capable */
+    uint32_t Signature1;   /* 0x00000000 */
+    uint32_t Signature2;   /* 0xFFFFFFFF */
+    uint32_t Version;      /* layout version: 2 */
+    uint16_t VendorId;     /* USB vendor ID, 0x0403 for the meter's adapter */
+    uint16_t ProductId;    /* USB product ID, 0xB89C for the meter's adapter */
+    char* Manufacturer;    /* manufacturer string */
+    char* ManufacturerId;  /* manufacturer ID string (serial number prefix) */
+    char* Description;     /* product description string */
+    char* SerialNumber;    /* adapter serial number string */
+    uint16_t MaxPower;     /* bus current drawn [mA], 1 to 500 */
+    uint16_t PnP;          /* 1 = plug and play enabled */
+    uint16_t SelfPowered;  /* 1 = self powered, 0 = bus powered */
+    uint16_t RemoteWakeup; /* 1 = remote wake-up capable */
     /* revision 4 chip extensions */
-    uint8_t Rev4;              /* non-zero for a revision 4 chip */
-    uint8_t IsoIn;             /* non-zero: IN endpoint is isochronous */
-    uint8_t IsoOut;            /* non-zero: OUT endpoint is isochronous */
-    uint8_t PullDownEnable;    /* non-zero: pull down in suspend */
-    uint8_t SerNumEnable;      /* non-zero: serial number is reported */
-    uint8_t USBVersionEnable;  /* non-zero: USBVersion is used */
-    uint16_t USBVersion;       /* BCD USB version, 0x0200 = USB 2.0 */
+    uint8_t Rev4;             /* non-zero for a revision 4 chip */
+    uint8_t IsoIn;            /* non-zero: IN endpoint is isochronous */
+    uint8_t IsoOut;           /* non-zero: OUT endpoint is isochronous */
+    uint8_t PullDownEnable;   /* non-zero: pull down in suspend */
+    uint8_t SerNumEnable;     /* non-zero: serial number is reported */
+    uint8_t USBVersionEnable; /* non-zero: USBVersion is used */
+    uint16_t USBVersion;      /* BCD USB version, 0x0200 = USB 2.0 */
     /* dual-channel chip extensions (version 1) */
     uint8_t Rev5;
     uint8_t IsoInA;
@@ -105,7 +105,7 @@ typedef struct TavrinProgramData {
     uint8_t EndpointSize;
     uint8_t PullDownEnableR;
     uint8_t SerNumEnableR;
-    uint8_t InvertTXD;         /* non-zero: signal inverted */
+    uint8_t InvertTXD; /* non-zero: signal inverted */
     uint8_t InvertRXD;
     uint8_t InvertRTS;
     uint8_t InvertCTS;
@@ -113,22 +113,22 @@ typedef struct TavrinProgramData {
     uint8_t InvertDSR;
     uint8_t InvertDCD;
     uint8_t InvertRI;
-    uint8_t Cbus0;             /* CBUS pin functions */
+    uint8_t Cbus0; /* CBUS pin functions */
     uint8_t Cbus1;
     uint8_t Cbus2;
     uint8_t Cbus3;
     uint8_t Cbus4;
-    uint8_t RIsD2XX;           /* non-zero: the vendor's direct driver, not a virtual port */
+    uint8_t RIsD2XX; /* non-zero: the vendor's direct driver, not a virtual port */
 } TavrinProgramData;
 
 /* What GetInformation() reports about one meter and its adapter: 272 bytes, no gaps. */
 typedef struct DeviceInformation {
-    char SerialNumber[64];        /* adapter serial number */
-    char Description[64];         /* adapter description */
-    char Manufacturer[32];        /* adapter manufacturer */
-    char ManufacturerId[16];      /* adapter manufacturer ID */
-    char DeviceName[64];          /* user-given meter name; empty until GetDeviceName() ran */
-    uint16_t MaxPower;            /* from the program data */
+    char SerialNumber[64];   /* adapter serial number */
+    char Description[64];    /* adapter description */
+    char Manufacturer[32];   /* adapter manufacturer */
+    char ManufacturerId[16]; /* adapter manufacturer ID */
+    char DeviceName[64];     /* user-given meter name; empty until GetDeviceName() ran */
+    uint16_t MaxPower;       /* from the program data */
     uint16_t PnP;
     uint16_t SelfPowered;
     uint16_t RemoteWakeup;
@@ -233,9 +233,8 @@ TAVRIN_API int32_t TAVRIN_CALL RequestNumStoredReadings(uint32_t index, uint16_t
 TAVRIN_API int32_t TAVRIN_CALL RequestNextStoredReading(uint32_t index);
 /* 0 once the meter reports the end of its data log; the outputs then keep the last reading. */
 TAVRIN_API int32_t TAVRIN_CALL RequestStoredReading(uint32_t index, uint16_t* word0,
-                                                    uint16_t* word1, float* value0,
-                                                    float* value1, uint8_t* byte,
-                                                    uint16_t* word2);
+                                                    uint16_t* word1, float* value0, float* value1,
+                                                    uint8_t* byte, uint16_t* word2);
 TAVRIN_API int32_t TAVRIN_CALL RequestReadingNumber(uint32_t index, uint16_t* number);
 TAVRIN_API int32_t TAVRIN_CALL RequestSN(uint32_t index, uint16_t* serialNumber);
 
@@ -246,8 +245,7 @@ TAVRIN_API int32_t TAVRIN_CALL GetFiveFreqSetPoints(uint16_t index, uint16_t* op
                                                     uint16_t* option2, uint16_t* option3,
                                                     uint16_t* option4, uint16_t* option5);
 /* Stores option slot (0 to 4) at once and queues it for the meter; 1 when queued. */
-TAVRIN_API int32_t TAVRIN_CALL SetFiveFreqSetPoints(uint16_t index, uint16_t slot,
-                                                    uint16_t value);
+TAVRIN_API int32_t TAVRIN_CALL SetFiveFreqSetPoints(uint16_t index, uint16_t slot, uint16_t value);
 
 /* ---- Reply number mode ------------------------------------------------------------------ */
 
@@ -281,10 +279,8 @@ TAVRIN_API int32_t TAVRIN_CALL RequestCLD(uint16_t index, uint8_t* cld);
 TAVRIN_API int32_t TAVRIN_CALL SetCurrentInputChannel(uint16_t index, uint8_t* channel);
 TAVRIN_API int32_t TAVRIN_CALL SetCurrentIrrSetPoint(uint16_t index, float* setPoint);
 TAVRIN_API int32_t TAVRIN_CALL SetCurrentRefSetPoint(uint16_t index, float* setPoint);
-TAVRIN_API int32_t TAVRIN_CALL SetRTD(uint16_t index, uint8_t first, uint8_t second,
-                                      uint8_t third);
-TAVRIN_API int32_t TAVRIN_CALL SetRTC(uint16_t index, uint8_t first, uint8_t second,
-                                      uint8_t third);
+TAVRIN_API int32_t TAVRIN_CALL SetRTD(uint16_t index, uint8_t first, uint8_t second, uint8_t third);
+TAVRIN_API int32_t TAVRIN_CALL SetRTC(uint16_t index, uint8_t first, uint8_t second, uint8_t third);
 TAVRIN_API int32_t TAVRIN_CALL SetMode(uint16_t index, uint16_t mode);
 TAVRIN_API int32_t TAVRIN_CALL Save(uint16_t index);
 TAVRIN_API int32_t TAVRIN_CALL AddCurrentReadingToDataLog(uint16_t index);
@@ -317,8 +313,8 @@ TAVRIN_API int32_t TAVRIN_CALL SetCalDueDate(uint32_t index, int32_t first, int3
                                              int32_t third);
 TAVRIN_API int32_t TAVRIN_CALL SetOPRCalDueDate(uint32_t index, int32_t first, int32_t second,
                                                 int32_t third);
-TAVRIN_API int32_t TAVRIN_CALL RequestOPRCalDueDate(uint32_t index, uint8_t* first,
-                                                    uint8_t* second, uint8_t* third);
+TAVRIN_API int32_t TAVRIN_CALL RequestOPRCalDueDate(uint32_t index, uint8_t* first, uint8_t* second,
+                                                    uint8_t* third);
 
 /* ---- Gain, calibration mode, coefficients and defaults ---------------------------------- */
 

@@ -21,7 +21,10 @@ class CTavrinCommApp;
 inline constexpr int kSlotCount = 255;
 
 // The slot that a 32-bit meter index selects: its low 16 bits.
-inline uint16_t MeterSlot(uint32_t index) { return static_cast<uint16_t>(index & 0xFFFF); }
+inline uint16_t MeterSlot(uint32_t index)
+{
+    return static_cast<uint16_t>(index & 0xFFFF);
+}
 
 // Millisecond pause of the scan, the break pulse and the synchronous exchange; replaced in
 // tests so that pauses are counted rather than waited.
@@ -35,8 +38,8 @@ public:
     CFTDIComm(const CFTDIComm&) = delete;
     CFTDIComm& operator=(const CFTDIComm&) = delete;
 
-    uint16_t AdapterCount = 0;               // adapters the last listing reported and took in
-    CFTDIDevice* Devices[kSlotCount] = {};   // record of each slot; null for a free slot
+    uint16_t AdapterCount = 0;              // adapters the last listing reported and took in
+    CFTDIDevice* Devices[kSlotCount] = {};  // record of each slot; null for a free slot
 
 protected:
     FtDriver& Driver;
@@ -48,10 +51,10 @@ public:
     CTavrinComm(FtDriver& driver, SleepFunction sleep);
     ~CTavrinComm() override = default;
 
-    uint16_t ConnectedCount = 0;           // slots 0 to 253 whose link is open
-    uint16_t ListRetries = 0;              // growth passes since the count was last unchanged
-    int32_t ProgramMode = 0;               // non-zero: service adapter IDs accepted at open
-    int32_t Active[kSlotCount] = {};       // 1 = commands may be sent, replies are polled
+    uint16_t ConnectedCount = 0;              // slots 0 to 253 whose link is open
+    uint16_t ListRetries = 0;                 // growth passes since the count was last unchanged
+    int32_t ProgramMode = 0;                  // non-zero: service adapter IDs accepted at open
+    int32_t Active[kSlotCount] = {};          // 1 = commands may be sent, replies are polled
     CTavrinCommApp* SettingsOwner = nullptr;  // gives the names their settings store
 
     // The record of a slot, or null for an index of 255 or more or a free slot. Every export

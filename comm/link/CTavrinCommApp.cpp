@@ -6,8 +6,7 @@ namespace tavrin {
 
 CTavrinCommApp::CTavrinCommApp(FtDriver& driver, SettingsStore& settings, SleepFunction sleep)
     : Comm(driver, std::move(sleep)), Store(settings)
-{
-}
+{}
 
 void CTavrinCommApp::InitInstance()
 {

@@ -20,8 +20,7 @@ constexpr int kCountedSlots = 254;  // slot 254 is never counted as connected
 
 CFTDIComm::CFTDIComm(FtDriver& driver, SleepFunction sleep)
     : Driver(driver), Sleep(std::move(sleep))
-{
-}
+{}
 
 CFTDIComm::~CFTDIComm()
 {
@@ -40,8 +39,7 @@ CFTDIComm::~CFTDIComm()
 
 CTavrinComm::CTavrinComm(FtDriver& driver, SleepFunction sleep)
     : CFTDIComm(driver, std::move(sleep))
-{
-}
+{}
 
 CFTDIDevice* CTavrinComm::Record(uint32_t index) const
 {

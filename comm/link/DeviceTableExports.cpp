@@ -11,7 +11,10 @@ constexpr uint32_t kWakeBreakMs = 100;
 constexpr int kUnitStatusBits[6] = {0, 1, 2, 3, 8, 9};
 }  // namespace
 
-int32_t GetNumDevicesConnected(const CTavrinComm& comm) { return comm.ConnectedCount; }
+int32_t GetNumDevicesConnected(const CTavrinComm& comm)
+{
+    return comm.ConnectedCount;
+}
 
 int32_t DeviceActive(const CTavrinComm& comm, uint16_t index)
 {

@@ -81,8 +81,7 @@ public:
     virtual FT_STATUS FT_GetStatus(FT_HANDLE handle, DWORD* rxBytes, DWORD* txBytes,
                                    DWORD* eventWord) = 0;
     // Returns when count bytes have come or the read time-out has passed.
-    virtual FT_STATUS FT_Read(FT_HANDLE handle, void* buffer, DWORD count,
-                              DWORD* bytesRead) = 0;
+    virtual FT_STATUS FT_Read(FT_HANDLE handle, void* buffer, DWORD count, DWORD* bytesRead) = 0;
     virtual FT_STATUS FT_Write(FT_HANDLE handle, const void* buffer, DWORD count,
                                DWORD* bytesWritten) = 0;
     virtual FT_STATUS FT_SetBreakOn(FT_HANDLE handle) = 0;

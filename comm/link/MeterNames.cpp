@@ -53,8 +53,7 @@ std::string LookUpDeviceName(CTavrinComm& comm, uint16_t index)
 void StoreDeviceName(CTavrinComm& comm, uint16_t index, std::string_view name)
 {
     CFTDIDevice& record = *comm.Record(index);
-    if (comm.SettingsOwner == nullptr || comm.AdapterCount == 0 ||
-        record.SerialNumber[0] == '\0') {
+    if (comm.SettingsOwner == nullptr || comm.AdapterCount == 0 || record.SerialNumber[0] == '\0') {
         return;
     }
     // A store that cannot be written keeps what it had; the next look-up shows that.

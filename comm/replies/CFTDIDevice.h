@@ -49,61 +49,61 @@ public:
     CFTDIDevice& operator=(const CFTDIDevice&) = delete;
 
     // ---- Link and adapter state ----
-    FT_HANDLE Handle = nullptr;          // link handle from driver open
-    uint32_t RxBytesWaiting = 0;         // bytes waiting in the driver at the last status query
-    int32_t Present = 1;                 // 0 marks the record for removal by the table refresh
-    int32_t LinkOpen = 0;                // 1 once open and configured; only such meters are polled
-    uint32_t ReservedCount = 0;          // nothing changes it; reported by GetInformation
-    uint32_t UnexpectedReplyCount = 0;   // valid lines that arrived with no command awaiting them
-    uint16_t StatusPollCountdown = 0;    // spaces the periodic "Sta?" requests [cycles]
-    uint16_t PendingCode = 0;            // response code awaited (1 to 71), 0 when none
-    uint16_t ReplyWaitCountdown = 0;     // polling cycles left before the awaited reply is given up
-    char SerialNumber[64] = {};          // adapter serial number: opens it, keys its settings
-    char Description[64] = {};           // adapter description from the EEPROM
-    char Manufacturer[32] = {};          // adapter manufacturer from the EEPROM
-    char ManufacturerId[16] = {};        // adapter manufacturer ID from the EEPROM
-    char DeviceName[64] = {};            // cached user name; empty = not loaded yet
-    FT_PROGRAM_DATA ProgramData = {};    // EEPROM contents read at open; strings aim at the above
+    FT_HANDLE Handle = nullptr;         // link handle from driver open
+    uint32_t RxBytesWaiting = 0;        // bytes waiting in the driver at the last status query
+    int32_t Present = 1;                // 0 marks the record for removal by the table refresh
+    int32_t LinkOpen = 0;               // 1 once open and configured; only such meters are polled
+    uint32_t ReservedCount = 0;         // nothing changes it; reported by GetInformation
+    uint32_t UnexpectedReplyCount = 0;  // valid lines that arrived with no command awaiting them
+    uint16_t StatusPollCountdown = 0;   // spaces the periodic "Sta?" requests [cycles]
+    uint16_t PendingCode = 0;           // response code awaited (1 to 71), 0 when none
+    uint16_t ReplyWaitCountdown = 0;    // polling cycles left before the awaited reply is given up
+    char SerialNumber[64] = {};         // adapter serial number: opens it, keys its settings
+    char Description[64] = {};          // adapter description from the EEPROM
+    char Manufacturer[32] = {};         // adapter manufacturer from the EEPROM
+    char ManufacturerId[16] = {};       // adapter manufacturer ID from the EEPROM
+    char DeviceName[64] = {};           // cached user name; empty = not loaded yet
+    FT_PROGRAM_DATA ProgramData = {};   // EEPROM contents read at open; strings aim at the above
 
     // ---- Reception and command queue ----
     char LineBuffer[kLineBufferSize] = {};  // reply line being assembled
     uint16_t LineIndex = 0;                 // characters of the incomplete line; 0 between lines
     QueuedFrame CommandQueue[kQueueEntries] = {};
-    uint16_t QueueWritePos = 0;             // entry the next queued frame fills, 0 to 29
-    uint16_t QueueReadPos = 0;              // entry sent next; queue empty when equal to write
-    int32_t ReplyOk = 0;                    // 1 when the awaited reply was accepted
+    uint16_t QueueWritePos = 0;  // entry the next queued frame fills, 0 to 29
+    uint16_t QueueReadPos = 0;   // entry sent next; queue empty when equal to write
+    int32_t ReplyOk = 0;         // 1 when the awaited reply was accepted
 
     // ---- Decoded values: each overwritten only by the reply code named ----
-    float OutputPower = 0;        // 2 "Pwr?" [W]
-    float Irradiance = 0;         // 4 "Irr?" [W/cm2]
-    float Temperature = 0;        // 7 "Tmp?" [deg C]
-    float SetPoint = 0;           // 11 "Set?"
-    float Reference = 0;          // 3 "Ref?"
-    float CLA = 0;                // 5 "CLA?"
-    float LGA = 0;                // 26 "LGA?"
-    float IrrSetPoint = 0;        // 31, reply to "Set="
-    float RefSetPoint = 0;        // 32, reply to "Ref="
-    uint8_t PGA = 0;              // 10 "PGA?": amplifier gain setting
-    uint8_t TimeDate[3] = {};     // 18 "RTD?": third, first, second group of the reply
-    uint8_t RTC[3] = {};          // 19 "RTC?": groups in reply order
-    uint8_t CalDueDate[3] = {};   // 17 "Cal?": third, first, second group
-    uint8_t OPRCalDueDate[3] = {};  // 47, 48 "SCD=", "SCD?": third, first, second group
-    uint16_t HeadSerialNumber = 0;  // 49, 50 "SHS=", "SHS?"
-    int32_t GainControlState = 1;   // 51, 52 "KGC=", "KGC?"
-    uint8_t GainControlLevel = 0;   // 53, 54 "SGC=", "SGC?"
-    char Identity[64] = {};         // 21 "Who?": at most 20 characters
-    char LGCText[64] = {};          // 22 "LGC?": text after the last comma
-    uint8_t InputChannel = 0;       // 8 "Inp?"
-    uint8_t Contrast = 0;           // 9 "Con?"
-    uint16_t SN = 0;                // 16 "S/N?": meter serial number
-    uint16_t UnitStatus = 0;        // 1 "Sta?"
-    uint16_t Mode = 0;              // 20 "Mod?", 35 "Mod="
-    uint8_t KeysPressed = 0;        // 25 "Key?"
-    uint8_t OneWireBus[4] = {};     // 27 "R1B"
-    uint8_t InputChannelReply = 0;  // 30, reply to "Inp="
-    uint8_t CLD = 0;                // 28 "CLD?": custom LG adapter setting
-    int32_t ContrastNew = 0;        // 1 when a "Con?" reply was decoded since RequestContrast
-    int32_t AD = 0;                 // 6 "Rad?": raw converter reading
+    float OutputPower = 0;                // 2 "Pwr?" [W]
+    float Irradiance = 0;                 // 4 "Irr?" [W/cm2]
+    float Temperature = 0;                // 7 "Tmp?" [deg C]
+    float SetPoint = 0;                   // 11 "Set?"
+    float Reference = 0;                  // 3 "Ref?"
+    float CLA = 0;                        // 5 "CLA?"
+    float LGA = 0;                        // 26 "LGA?"
+    float IrrSetPoint = 0;                // 31, reply to "Set="
+    float RefSetPoint = 0;                // 32, reply to "Ref="
+    uint8_t PGA = 0;                      // 10 "PGA?": amplifier gain setting
+    uint8_t TimeDate[3] = {};             // 18 "RTD?": third, first, second group of the reply
+    uint8_t RTC[3] = {};                  // 19 "RTC?": groups in reply order
+    uint8_t CalDueDate[3] = {};           // 17 "Cal?": third, first, second group
+    uint8_t OPRCalDueDate[3] = {};        // 47, 48 "SCD=", "SCD?": third, first, second group
+    uint16_t HeadSerialNumber = 0;        // 49, 50 "SHS=", "SHS?"
+    int32_t GainControlState = 1;         // 51, 52 "KGC=", "KGC?"
+    uint8_t GainControlLevel = 0;         // 53, 54 "SGC=", "SGC?"
+    char Identity[64] = {};               // 21 "Who?": at most 20 characters
+    char LGCText[64] = {};                // 22 "LGC?": text after the last comma
+    uint8_t InputChannel = 0;             // 8 "Inp?"
+    uint8_t Contrast = 0;                 // 9 "Con?"
+    uint16_t SN = 0;                      // 16 "S/N?": meter serial number
+    uint16_t UnitStatus = 0;              // 1 "Sta?"
+    uint16_t Mode = 0;                    // 20 "Mod?", 35 "Mod="
+    uint8_t KeysPressed = 0;              // 25 "Key?"
+    uint8_t OneWireBus[4] = {};           // 27 "R1B"
+    uint8_t InputChannelReply = 0;        // 30, reply to "Inp="
+    uint8_t CLD = 0;                      // 28 "CLD?": custom LG adapter setting
+    int32_t ContrastNew = 0;              // 1 when a "Con?" reply was decoded since RequestContrast
+    int32_t AD = 0;                       // 6 "Rad?": raw converter reading
     uint16_t NumStoredReadings = 0xFFFF;  // 12 "Num?", 13 "Next"
     uint16_t ReadingNumber = 0;           // 15 "Rec?", 37 "DLog"
     uint16_t StoredReadingWords[3] = {};  // 14 "Dat?"

@@ -93,7 +93,10 @@ int32_t DecodeHex(CFTDIDevice& record, uint8_t offset, uint8_t width)
         HexRun(TextOf(record), static_cast<uint16_t>(start + offset), width));
 }
 
-int32_t DecodeHex32(CFTDIDevice& record) { return DecodeHex(record, 0, 8); }
+int32_t DecodeHex32(CFTDIDevice& record)
+{
+    return DecodeHex(record, 0, 8);
+}
 
 int32_t DecodeDecimal2(CFTDIDevice& record)
 {
@@ -111,7 +114,8 @@ float DecodeFloat(CFTDIDevice& record)
 {
     const uint16_t start = ValueStart(record, MarkerRule::C);
     const ReplyText reply = TextOf(record);
-    const unsigned available = start < reply.length ? static_cast<unsigned>(reply.length - start) : 0;
+    const unsigned available =
+        start < reply.length ? static_cast<unsigned>(reply.length - start) : 0;
     const unsigned digits = available < 8 ? available : 8;
     // The digits fill the pattern from its most significant nibble down.
     const uint32_t high = HexRun(reply, start, digits);

@@ -28,7 +28,10 @@ struct Reply {
     {
         return {record.LineBuffer, ::strnlen(record.LineBuffer, sizeof record.LineBuffer)};
     }
-    bool Contains(std::string_view part) const { return Text().find(part) != std::string_view::npos; }
+    bool Contains(std::string_view part) const
+    {
+        return Text().find(part) != std::string_view::npos;
+    }
     bool StartsWithE() const { return record.LineBuffer[0] == 'E'; }
 };
 
@@ -77,7 +80,10 @@ void Contrast(Reply& r)
     r.record.ContrastNew = 1;
 }
 
-void Identity(Reply& r) { DecodeText(r.record, r.record.Identity); }
+void Identity(Reply& r)
+{
+    DecodeText(r.record, r.record.Identity);
+}
 
 // The LGC reply lists its settings separated by commas; the last one is kept.
 void TextAfterLastComma(Reply& r)
@@ -112,8 +118,8 @@ void ResendOnRefusal(Reply& r)
     if (!r.StartsWithE()) {
         return;
     }
-    const uint16_t last = r.record.QueueReadPos == 0 ? kQueueEntries - 1
-                                                      : r.record.QueueReadPos - 1;
+    const uint16_t last =
+        r.record.QueueReadPos == 0 ? kQueueEntries - 1 : r.record.QueueReadPos - 1;
     const QueuedFrame& entry = r.record.CommandQueue[last];
     r.comm.EnqueueFrame(r.index, reinterpret_cast<const uint8_t*>(entry.Text),
                         ::strnlen(entry.Text, sizeof entry.Text), r.record.PendingCode);
@@ -177,7 +183,10 @@ void OffsetSlope(Reply& r)
     r.record.OffsetSlope[1] = DecodeFloatAt(r.record, 10);
 }
 
-void CountUnexpected(Reply& r) { ++r.record.UnexpectedReplyCount; }
+void CountUnexpected(Reply& r)
+{
+    ++r.record.UnexpectedReplyCount;
+}
 
 using D = CFTDIDevice;
 using A = Acceptance;
@@ -192,9 +201,9 @@ constexpr std::array<ReplyRule, kHighestResponseCode + 1> kRules = {{
     /*  5 "CLA?"   */ {A::Plain, Float<&D::CLA>},
     /*  6 "Rad?"   */ {A::Plain, [](Reply& r) { r.record.AD = DecodeHex32(r.record); }},
     /*  7 "Tmp?"   */ {A::Plain, Float<&D::Temperature>},
-    /*  8 "Inp?"   */ {A::Plain, [](Reply& r) {
-                          r.record.InputChannel = static_cast<uint8_t>(DecodeDecimal2(r.record));
-                      }},
+    /*  8 "Inp?"   */
+    {A::Plain,
+     [](Reply& r) { r.record.InputChannel = static_cast<uint8_t>(DecodeDecimal2(r.record)); }},
     /*  9 "Con?"   */ {A::Plain, Contrast},
     /* 10 "PGA?"   */ {A::ErrTested, Hex<uint8_t, &D::PGA, 2>},
     /* 11 "Set?"   */ {A::Plain, Float<&D::SetPoint>},

@@ -56,8 +56,8 @@ int32_t SetWavelengthCalData(CTavrinComm& comm, uint32_t index, int32_t waveleng
     if (!entry) {
         return 0;
     }
-    return SendSet(comm, index, "XR" + *entry + "=" + FloatHexForm(value),
-                   kSetWavelengthCalLength, kSetWavelengthCalCode);
+    return SendSet(comm, index, "XR" + *entry + "=" + FloatHexForm(value), kSetWavelengthCalLength,
+                   kSetWavelengthCalCode);
 }
 
 int32_t GetWavelengthCalData(CTavrinComm& comm, uint32_t index, int32_t wavelength, float* value)
@@ -66,8 +66,7 @@ int32_t GetWavelengthCalData(CTavrinComm& comm, uint32_t index, int32_t waveleng
                   [&](const CFTDIDevice& record) { *value = record.CalDataValue; });
 }
 
-int32_t SetHWGainData(CTavrinComm& comm, uint32_t index, int32_t first, int32_t second,
-                      float value)
+int32_t SetHWGainData(CTavrinComm& comm, uint32_t index, int32_t first, int32_t second, float value)
 {
     const auto indices = GainIndexDigits(first, second);
     if (!indices) {

@@ -24,7 +24,7 @@ constexpr uint16_t kSetTpsCode = 68;
 constexpr uint16_t kSetDefaultsCode = 70;
 constexpr uint16_t kSetPgaCode = 71;
 
-constexpr size_t kTwoDigitSetLength = 7;     // KGC=xnn and the like
+constexpr size_t kTwoDigitSetLength = 7;      // KGC=xnn and the like
 constexpr size_t kCoefficientSetLength = 13;  // Xbt=xhhhhhhhh and the like
 constexpr size_t kDefaultsLength = 3;         // Def
 
@@ -84,8 +84,8 @@ int32_t SetPGA(CTavrinComm& comm, uint32_t index, int32_t gain)
     return SetTwoDigit(comm, index, "PGA=", gain, kSetPgaCode);
 }
 
-int32_t GetOffsetSlope(CTavrinComm& comm, uint32_t index, float* offset, float* slope,
-                       float* third, float* fourth)
+int32_t GetOffsetSlope(CTavrinComm& comm, uint32_t index, float* offset, float* slope, float* third,
+                       float* fourth)
 {
     // No reply fills the last two elements, so the third and fourth outputs read 0.0.
     return AskNow(comm, index, "Xfr?", kGetOffsetSlopeCode, [&](const CFTDIDevice& record) {
@@ -97,7 +97,10 @@ int32_t GetOffsetSlope(CTavrinComm& comm, uint32_t index, float* offset, float* 
 }
 
 // Hosts bind it by name; it asks the meter nothing and hands out nothing.
-int32_t GetCurrentOffsetSlope() { return 0; }
+int32_t GetCurrentOffsetSlope()
+{
+    return 0;
+}
 
 int32_t SetTMOData(CTavrinComm& comm, uint32_t index, float value)
 {

@@ -23,8 +23,14 @@ std::string HexDigits(uint32_t value, int digits)
     return text;
 }
 
-uint8_t Low8(int32_t value) { return static_cast<uint8_t>(value); }
-uint16_t Low16(int32_t value) { return static_cast<uint16_t>(value); }
+uint8_t Low8(int32_t value)
+{
+    return static_cast<uint8_t>(value);
+}
+uint16_t Low16(int32_t value)
+{
+    return static_cast<uint16_t>(value);
+}
 
 // Decimal digits, zero-padded to width; the caller has checked that the value fits.
 std::string DecimalDigits(unsigned value, int width)
@@ -36,7 +42,10 @@ std::string DecimalDigits(unsigned value, int width)
 
 }  // namespace
 
-std::string Hex16Form(int32_t value) { return "x" + HexDigits(Low16(value), 4); }
+std::string Hex16Form(int32_t value)
+{
+    return "x" + HexDigits(Low16(value), 4);
+}
 
 std::string FloatHexForm(float value)
 {

@@ -17,8 +17,7 @@ namespace tavrin::service {
 int32_t SetWaveLength(CTavrinComm& comm, uint32_t index, int32_t wavelength);
 int32_t GetWaveLength(CTavrinComm& comm, uint32_t index, uint16_t* wavelength);
 int32_t SetWavelengthCalData(CTavrinComm& comm, uint32_t index, int32_t wavelength, float value);
-int32_t GetWavelengthCalData(CTavrinComm& comm, uint32_t index, int32_t wavelength,
-                             float* value);
+int32_t GetWavelengthCalData(CTavrinComm& comm, uint32_t index, int32_t wavelength, float* value);
 int32_t SetHWGainData(CTavrinComm& comm, uint32_t index, int32_t first, int32_t second,
                       float value);
 int32_t GetHWGainData(CTavrinComm& comm, uint32_t index, int32_t first, int32_t second,
@@ -32,8 +31,8 @@ int32_t SetCalDueDate(CTavrinComm& comm, uint32_t index, int32_t first, int32_t 
                       int32_t third);
 int32_t SetOPRCalDueDate(CTavrinComm& comm, uint32_t index, int32_t first, int32_t second,
                          int32_t third);
-int32_t RequestOPRCalDueDate(CTavrinComm& comm, uint32_t index, uint8_t* first,
-                             uint8_t* second, uint8_t* third);
+int32_t RequestOPRCalDueDate(CTavrinComm& comm, uint32_t index, uint8_t* first, uint8_t* second,
+                             uint8_t* third);
 
 // ---- Gain, calibration mode, coefficients and defaults ----
 int32_t SetGainControlState(CTavrinComm& comm, uint32_t index, int32_t state);
@@ -43,8 +42,8 @@ int32_t GetGainControlLevel(CTavrinComm& comm, uint32_t index, uint8_t* level);
 int32_t SetCalibrationMode(CTavrinComm& comm, uint32_t index, int32_t mode);
 int32_t GetCalibrationMode(CTavrinComm& comm, uint32_t index, uint8_t* mode);
 int32_t SetPGA(CTavrinComm& comm, uint32_t index, int32_t gain);
-int32_t GetOffsetSlope(CTavrinComm& comm, uint32_t index, float* offset, float* slope,
-                       float* third, float* fourth);
+int32_t GetOffsetSlope(CTavrinComm& comm, uint32_t index, float* offset, float* slope, float* third,
+                       float* fourth);
 int32_t GetCurrentOffsetSlope();
 int32_t SetTMOData(CTavrinComm& comm, uint32_t index, float value);
 int32_t SetTMSData(CTavrinComm& comm, uint32_t index, float value);

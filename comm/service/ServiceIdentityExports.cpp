@@ -64,8 +64,8 @@ int32_t SetOPRCalDueDate(CTavrinComm& comm, uint32_t index, int32_t first, int32
     return SetDate(comm, index, "SCD=", first, second, third, kSetOprCalDueCode);
 }
 
-int32_t RequestOPRCalDueDate(CTavrinComm& comm, uint32_t index, uint8_t* first,
-                             uint8_t* second, uint8_t* third)
+int32_t RequestOPRCalDueDate(CTavrinComm& comm, uint32_t index, uint8_t* first, uint8_t* second,
+                             uint8_t* third)
 {
     // The record keeps the reply's groups as third, first, second; the caller gets them in the
     // order the meter wrote them.

@@ -10,7 +10,10 @@ namespace {
 
 constexpr size_t kVersionTextMax = 8;
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 // Length of the leading "digits, optional point, fraction" run of the text.
 size_t DecimalRunLength(std::string_view text)

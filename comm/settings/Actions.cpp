@@ -23,14 +23,13 @@ int32_t QueueDecimal(CTavrinComm& comm, uint16_t index, const char* word, uint16
 
 // The meter reads a single-precision value as its bytes in memory order of a little-endian
 // machine: least significant byte first, each byte high nibble first.
-int32_t QueueFloat(CTavrinComm& comm, uint16_t index, const char* word, float value,
-                   uint16_t code)
+int32_t QueueFloat(CTavrinComm& comm, uint16_t index, const char* word, float value, uint16_t code)
 {
     const auto bits = std::bit_cast<uint32_t>(value);
     char text[kCommandBuffer];
-    const int length = std::snprintf(text, sizeof text, "%s%02X%02X%02X%02X", word,
-                                     bits & 0xFFu, (bits >> 8) & 0xFFu, (bits >> 16) & 0xFFu,
-                                     (bits >> 24) & 0xFFu);
+    const int length =
+        std::snprintf(text, sizeof text, "%s%02X%02X%02X%02X", word, bits & 0xFFu,
+                      (bits >> 8) & 0xFFu, (bits >> 16) & 0xFFu, (bits >> 24) & 0xFFu);
     if (!comm.IsActive(index)) {
         return 0;
     }
@@ -66,16 +65,14 @@ int32_t SetCurrentRefSetPoint(CTavrinComm& comm, uint16_t index, const float* se
 int32_t SetRTD(CTavrinComm& comm, uint16_t index, uint8_t first, uint8_t second, uint8_t third)
 {
     char text[kCommandBuffer];
-    const int length =
-        std::snprintf(text, sizeof text, "RTD=%02d/%02d/%02d", first, second, third);
+    const int length = std::snprintf(text, sizeof text, "RTD=%02d/%02d/%02d", first, second, third);
     return comm.QueueCommand(index, {text, static_cast<size_t>(length)}, 33);
 }
 
 int32_t SetRTC(CTavrinComm& comm, uint16_t index, uint8_t first, uint8_t second, uint8_t third)
 {
     char text[kCommandBuffer];
-    const int length =
-        std::snprintf(text, sizeof text, "RTC=%02d:%02d:%02d", first, second, third);
+    const int length = std::snprintf(text, sizeof text, "RTC=%02d:%02d:%02d", first, second, third);
     return comm.QueueCommand(index, {text, static_cast<size_t>(length)}, 34);
 }
 
@@ -84,7 +81,10 @@ int32_t SetMode(CTavrinComm& comm, uint16_t index, uint16_t mode)
     return QueueDecimal(comm, index, "Mod=", mode, 35);
 }
 
-int32_t Save(CTavrinComm& comm, uint16_t index) { return comm.QueueCommand(index, "Save", 36); }
+int32_t Save(CTavrinComm& comm, uint16_t index)
+{
+    return comm.QueueCommand(index, "Save", 36);
+}
 
 int32_t AddCurrentReadingToDataLog(CTavrinComm& comm, uint16_t index)
 {

@@ -45,8 +45,8 @@ int32_t DateQuery(CTavrinComm& comm, uint16_t index, uint8_t (CFTDIDevice::*fiel
     return comm.QueueCommand(index, query, code);
 }
 
-int32_t TextQuery(CTavrinComm& comm, uint16_t index, char (CFTDIDevice::*field)[64],
-                  char* buffer, uint8_t size, std::string_view query, uint16_t code)
+int32_t TextQuery(CTavrinComm& comm, uint16_t index, char (CFTDIDevice::*field)[64], char* buffer,
+                  uint8_t size, std::string_view query, uint16_t code)
 {
     const CFTDIDevice* record = comm.Record(index);
     if (record == nullptr) {

@@ -29,8 +29,10 @@ std::uint32_t LittleEndianWord(const std::byte* bytes)
 // the file version must each be at least 1.
 bool FileVersionAccepted(const std::byte* record)
 {
-    const auto first = static_cast<std::uint16_t>(LittleEndianWord(record + kFileVersionMsAt) >> 16);
-    const auto third = static_cast<std::uint16_t>(LittleEndianWord(record + kFileVersionLsAt) >> 16);
+    const auto first =
+        static_cast<std::uint16_t>(LittleEndianWord(record + kFileVersionMsAt) >> 16);
+    const auto third =
+        static_cast<std::uint16_t>(LittleEndianWord(record + kFileVersionLsAt) >> 16);
     return first >= 1 && third >= 1;
 }
 
@@ -39,8 +41,7 @@ bool FileVersionAccepted(const std::byte* record)
 CControlPanelLogic::CControlPanelLogic(LibraryServices& services, PanelView& view,
                                        KeyStateQuery keyDown)
     : m_services(services), m_view(view), m_keyDown(std::move(keyDown))
-{
-}
+{}
 
 bool CControlPanelLogic::OnInitDialog()
 {
@@ -67,9 +68,8 @@ bool CControlPanelLogic::LoadCommLibrary()
     std::vector<std::byte> info(infoSize);
     const std::byte* record = nullptr;
     std::uint32_t recordSize = 0;
-    const bool haveRecord =
-        m_services.ReadVersionInfo(texts::kLibraryFileName, info) &&
-        m_services.QueryVersionValue(info, "\\", &record, &recordSize);
+    const bool haveRecord = m_services.ReadVersionInfo(texts::kLibraryFileName, info) &&
+                            m_services.QueryVersionValue(info, "\\", &record, &recordSize);
     if (!haveRecord || record == nullptr || recordSize != kFixedRecordSize) {
         return Fail(texts::kNoVersionInfo, texts::kCaptionTavrinComm);
     }
@@ -93,7 +93,7 @@ bool CControlPanelLogic::LoadCommLibrary()
     }
 
     CommEntryPoints table;
-#define TAVRIN_PANEL_LOOK_UP(name)                                                             \
+#define TAVRIN_PANEL_LOOK_UP(name) \
     table.name = reinterpret_cast<decltype(table.name)>(m_services.FindExport(m_hCommLib, #name));
     TAVRIN_PANEL_ENTRY_POINTS(TAVRIN_PANEL_LOOK_UP)
 #undef TAVRIN_PANEL_LOOK_UP
@@ -131,8 +131,8 @@ void CControlPanelLogic::SelectDevice(std::uint16_t index)
 
 std::int32_t CControlPanelLogic::ReadSetPoints(std::uint16_t index)
 {
-    return m_comm.GetFiveFreqSetPoints(index, &m_wSetPoints[0], &m_wSetPoints[1],
-                                       &m_wSetPoints[2], &m_wSetPoints[3], &m_wSetPoints[4]);
+    return m_comm.GetFiveFreqSetPoints(index, &m_wSetPoints[0], &m_wSetPoints[1], &m_wSetPoints[2],
+                                       &m_wSetPoints[3], &m_wSetPoints[4]);
 }
 
 void CControlPanelLogic::OnTimer()
@@ -172,8 +172,7 @@ void CControlPanelLogic::OnSetValues()
         const std::uint16_t value = SetPointFromText(m_view.BoxText(slot));
         if (SetPointAccepted(value)) {
             m_wSetPoints[static_cast<std::size_t>(slot)] = value;
-            m_comm.SetFiveFreqSetPoints(m_nSelectedDevice, static_cast<std::uint16_t>(slot),
-                                        value);
+            m_comm.SetFiveFreqSetPoints(m_nSelectedDevice, static_cast<std::uint16_t>(slot), value);
         }
     }
 }

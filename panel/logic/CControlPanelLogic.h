@@ -70,9 +70,9 @@ private:
     PanelView& m_view;
     KeyStateQuery m_keyDown;
 
-    void* m_hCommLib = nullptr;         // the loaded library; never unloaded
-    CommEntryPoints m_comm;             // its bound exports
-    bool m_bBound = false;              // every entry point found; only then is any called
+    void* m_hCommLib = nullptr;            // the loaded library; never unloaded
+    CommEntryPoints m_comm;                // its bound exports
+    bool m_bBound = false;                 // every entry point found; only then is any called
     std::uint16_t m_nSelectedDevice = 0;   // meter index the dialog works with
     std::uint16_t m_nLastDeviceCount = 0;  // meter count seen at the last scan
     std::array<std::uint16_t, kSetPointCount> m_wSetPoints{};  // the meter's options [nm]

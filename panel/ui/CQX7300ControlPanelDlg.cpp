@@ -91,12 +91,10 @@ void CQX7300ControlPanelDlg::CreateControls()
     }
 
     QWidget* previous = m_setPointBoxes[0];
-    for (QWidget* next : {static_cast<QWidget*>(m_setPointBoxes[1]),
-                          static_cast<QWidget*>(m_setPointBoxes[2]),
-                          static_cast<QWidget*>(m_setPointBoxes[3]),
-                          static_cast<QWidget*>(m_setPointBoxes[4]),
-                          static_cast<QWidget*>(m_setValuesButton),
-                          static_cast<QWidget*>(m_exitButton)}) {
+    for (QWidget* next :
+         {static_cast<QWidget*>(m_setPointBoxes[1]), static_cast<QWidget*>(m_setPointBoxes[2]),
+          static_cast<QWidget*>(m_setPointBoxes[3]), static_cast<QWidget*>(m_setPointBoxes[4]),
+          static_cast<QWidget*>(m_setValuesButton), static_cast<QWidget*>(m_exitButton)}) {
         setTabOrder(previous, next);
         previous = next;
     }
@@ -167,11 +165,9 @@ void CQX7300ControlPanelDlg::contextMenuEvent(QContextMenuEvent* event)
     menu.exec(event->globalPos());
 }
 
-void CQX7300ControlPanelDlg::View::ShowMessage(const std::string& text,
-                                               const std::string& caption)
+void CQX7300ControlPanelDlg::View::ShowMessage(const std::string& text, const std::string& caption)
 {
-    m_dialog.m_messageBox(&m_dialog, QString::fromStdString(text),
-                          QString::fromStdString(caption));
+    m_dialog.m_messageBox(&m_dialog, QString::fromStdString(text), QString::fromStdString(caption));
 }
 
 void CQX7300ControlPanelDlg::View::SetBoxText(int box, const std::string& text)

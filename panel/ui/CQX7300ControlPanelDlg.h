@@ -41,7 +41,10 @@ public:
     void OnAbout();
 
     const CControlPanelLogic& Logic() const { return m_logic; }
-    QLineEdit* SetPointBox(int box) const { return m_setPointBoxes.at(static_cast<std::size_t>(box)); }
+    QLineEdit* SetPointBox(int box) const
+    {
+        return m_setPointBoxes.at(static_cast<std::size_t>(box));
+    }
     QPushButton* SetValuesButton() const { return m_setValuesButton; }
     QPushButton* ExitButton() const { return m_exitButton; }
     bool TimerRunning() const { return m_timer.isActive(); }

@@ -12,8 +12,10 @@ std::unique_ptr<FtDriver> CreateDriverFromEnvironment()
 {
     const char* chosen = std::getenv("TAVRIN_DRIVER");
     const std::string_view name = chosen != nullptr && *chosen != '\0' ? chosen : "tty";
-    if (name == "tty") return CreateTtyDriver();
-    if (name == "sim") return CreateSimDriver();
+    if (name == "tty")
+        return CreateTtyDriver();
+    if (name == "sim")
+        return CreateSimDriver();
     // further backends register here as they are built
     return CreateNullDriver();
 }

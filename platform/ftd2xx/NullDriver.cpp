@@ -28,21 +28,18 @@ public:
     }
     FT_STATUS FT_Purge(FT_HANDLE, DWORD) override { return FT_INVALID_HANDLE; }
     FT_STATUS FT_SetTimeouts(FT_HANDLE, DWORD, DWORD) override { return FT_INVALID_HANDLE; }
-    FT_STATUS FT_GetStatus(FT_HANDLE, DWORD*, DWORD*, DWORD*) override
-    {
-        return FT_INVALID_HANDLE;
-    }
+    FT_STATUS FT_GetStatus(FT_HANDLE, DWORD*, DWORD*, DWORD*) override { return FT_INVALID_HANDLE; }
     FT_STATUS FT_Read(FT_HANDLE, void*, DWORD, DWORD*) override { return FT_INVALID_HANDLE; }
-    FT_STATUS FT_Write(FT_HANDLE, const void*, DWORD, DWORD*) override
-    {
-        return FT_INVALID_HANDLE;
-    }
+    FT_STATUS FT_Write(FT_HANDLE, const void*, DWORD, DWORD*) override { return FT_INVALID_HANDLE; }
     FT_STATUS FT_SetBreakOn(FT_HANDLE) override { return FT_INVALID_HANDLE; }
     FT_STATUS FT_SetBreakOff(FT_HANDLE) override { return FT_INVALID_HANDLE; }
     FT_STATUS FT_CyclePort(FT_HANDLE) override { return FT_INVALID_HANDLE; }
 };
 }  // namespace
 
-std::unique_ptr<FtDriver> CreateNullDriver() { return std::make_unique<NullDriver>(); }
+std::unique_ptr<FtDriver> CreateNullDriver()
+{
+    return std::make_unique<NullDriver>();
+}
 
 }  // namespace tavrin

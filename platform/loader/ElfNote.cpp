@@ -14,8 +14,7 @@ class ElfReader {
 public:
     ElfReader(std::span<const std::byte> bytes, bool bigEndian)
         : m_bytes(bytes), m_bigEndian(bigEndian)
-    {
-    }
+    {}
 
     std::size_t Size() const { return m_bytes.size(); }
 
@@ -70,11 +69,9 @@ std::uint64_t AlignUp(std::uint64_t value, std::uint64_t alignment)
 // Walks the notes of one note area: name size, descriptor size and type, then the name and
 // the descriptor, each padded to the area's alignment (4, or 8 for some 64-bit notes).
 std::optional<std::span<const std::byte>> FindInNoteArea(const ElfReader& reader,
-                                                         std::uint64_t offset,
-                                                         std::uint64_t size,
+                                                         std::uint64_t offset, std::uint64_t size,
                                                          std::uint64_t alignment,
-                                                         std::string_view owner,
-                                                         std::uint32_t type)
+                                                         std::string_view owner, std::uint32_t type)
 {
     if (!reader.Holds(offset, size)) {
         return std::nullopt;
@@ -95,10 +92,9 @@ std::optional<std::span<const std::byte>> FindInNoteArea(const ElfReader& reader
             return std::nullopt;
         }
         const auto name = reader.Slice(offset + nameAt, nameSize);
-        const bool ownerMatches =
-            nameSize == owner.size() + 1 &&
-            std::memcmp(name.data(), owner.data(), owner.size()) == 0 &&
-            name[owner.size()] == std::byte{0};
+        const bool ownerMatches = nameSize == owner.size() + 1 &&
+                                  std::memcmp(name.data(), owner.data(), owner.size()) == 0 &&
+                                  name[owner.size()] == std::byte{0};
         if (ownerMatches && noteType == type) {
             return reader.Slice(offset + descriptorAt, descriptorSize);
         }
@@ -139,8 +135,7 @@ std::optional<Table> ReadTable(const ElfReader& reader, std::uint64_t offsetAt,
 }  // namespace
 
 std::optional<std::span<const std::byte>> FindElfNote(std::span<const std::byte> file,
-                                                      std::string_view owner,
-                                                      std::uint32_t type)
+                                                      std::string_view owner, std::uint32_t type)
 {
     constexpr unsigned char kMagic[4] = {0x7F, 'E', 'L', 'F'};
     if (file.size() < 16 || std::memcmp(file.data(), kMagic, 4) != 0) {
@@ -156,9 +151,9 @@ std::optional<std::span<const std::byte>> FindElfNote(std::span<const std::byte>
     const std::size_t width = layout.addressWidth;
 
     // Section headers: e_shentsize, e_shnum follow e_phentsize, e_phnum.
-    if (const auto sections = ReadTable(reader, layout.sectionOffsetAt, width,
-                                        layout.programEntrySizeAt + 4,
-                                        layout.minimumSectionEntry)) {
+    if (const auto sections =
+            ReadTable(reader, layout.sectionOffsetAt, width, layout.programEntrySizeAt + 4,
+                      layout.minimumSectionEntry)) {
         for (std::uint64_t i = 0; i < sections->count; ++i) {
             const std::uint64_t entry = sections->offset + i * sections->entrySize;
             // sh_type at 4; sh_offset, sh_size and sh_addralign after sh_flags and sh_addr.
@@ -178,8 +173,7 @@ std::optional<std::span<const std::byte>> FindElfNote(std::span<const std::byte>
 
     // Program headers, for files whose section headers were stripped.
     if (const auto segments = ReadTable(reader, layout.programOffsetAt, width,
-                                        layout.programEntrySizeAt,
-                                        layout.minimumProgramEntry)) {
+                                        layout.programEntrySizeAt, layout.minimumProgramEntry)) {
         for (std::uint64_t i = 0; i < segments->count; ++i) {
             const std::uint64_t entry = segments->offset + i * segments->entrySize;
             // p_type at 0; the 64-bit form moves p_flags up front, so p_offset follows at 8.

@@ -16,7 +16,6 @@ namespace tavrin {
 // the bytes present before it is used, so a damaged or hostile file gives no result rather
 // than a read outside `file`.
 std::optional<std::span<const std::byte>> FindElfNote(std::span<const std::byte> file,
-                                                      std::string_view owner,
-                                                      std::uint32_t type);
+                                                      std::string_view owner, std::uint32_t type);
 
 }  // namespace tavrin

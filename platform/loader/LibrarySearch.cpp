@@ -35,13 +35,11 @@ void AddIfAbsolute(std::vector<std::filesystem::path>& directories,
 
 LibrarySearch::LibrarySearch(std::vector<std::filesystem::path> directories)
     : m_directories(std::move(directories))
-{
-}
+{}
 
 LibrarySearch LibrarySearch::ForThisProgram()
 {
-    return FromParts(ProgramDirectory(), std::getenv("LD_LIBRARY_PATH"),
-                     TAVRIN_INSTALLED_LIBDIR);
+    return FromParts(ProgramDirectory(), std::getenv("LD_LIBRARY_PATH"), TAVRIN_INSTALLED_LIBDIR);
 }
 
 LibrarySearch LibrarySearch::FromParts(const std::filesystem::path& programDirectory,

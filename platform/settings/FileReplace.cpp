@@ -72,8 +72,8 @@ FileContents ReadWholeFile(const std::string& path)
         if (got < 0 && errno == EINTR) {
             continue;
         }
-        if (got < 0 || contents.text.size() + static_cast<size_t>(got) >
-                           static_cast<size_t>(kLargestFile)) {
+        if (got < 0 ||
+            contents.text.size() + static_cast<size_t>(got) > static_cast<size_t>(kLargestFile)) {
             ::close(fd);
             contents.text.clear();
             return contents;

@@ -17,7 +17,10 @@ std::string_view Trimmed(std::string_view text)
     return text.substr(first, last - first + 1);
 }
 
-bool IsHeader(std::string_view trimmed) { return !trimmed.empty() && trimmed.front() == '['; }
+bool IsHeader(std::string_view trimmed)
+{
+    return !trimmed.empty() && trimmed.front() == '[';
+}
 
 // The section a header line opens; nothing when the header is not one the store wrote or
 // could have written, which closes the section before it all the same.
@@ -107,8 +110,7 @@ IniDocument::Place IniDocument::Find(std::string_view section, std::string_view 
     return place;
 }
 
-std::optional<std::string> IniDocument::Value(std::string_view section,
-                                              std::string_view key) const
+std::optional<std::string> IniDocument::Value(std::string_view section, std::string_view key) const
 {
     const Place place = Find(section, key);
     if (place.entry == std::string::npos) {
@@ -117,8 +119,7 @@ std::optional<std::string> IniDocument::Value(std::string_view section,
     return EntryOf(Trimmed(lines_[place.entry]))->value;
 }
 
-void IniDocument::SetValue(std::string_view section, std::string_view key,
-                           std::string_view value)
+void IniDocument::SetValue(std::string_view section, std::string_view key, std::string_view value)
 {
     const Place place = Find(section, key);
     if (place.entry != std::string::npos) {

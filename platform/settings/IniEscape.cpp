@@ -13,10 +13,15 @@ constexpr char kHexDigits[] = "0123456789ABCDEF";
 bool IsSpecial(unsigned char byte)
 {
     switch (byte) {
-    case '[': case ']': case '=': case ';': case '#': case '\\':
-        return true;
-    default:
-        return byte < 0x20 || byte > 0x7E;
+        case '[':
+        case ']':
+        case '=':
+        case ';':
+        case '#':
+        case '\\':
+            return true;
+        default:
+            return byte < 0x20 || byte > 0x7E;
     }
 }
 
@@ -44,8 +49,8 @@ std::string EscapeIniText(std::string_view bytes)
     text.reserve(bytes.size());
     for (size_t i = 0; i < bytes.size(); ++i) {
         const auto byte = static_cast<unsigned char>(bytes[i]);
-        const bool edgeSpace = byte == ' ' && (first == std::string_view::npos || i < first ||
-                                               i > last);
+        const bool edgeSpace =
+            byte == ' ' && (first == std::string_view::npos || i < first || i > last);
         if (IsSpecial(byte) || edgeSpace) {
             text += '\\';
             text += 'x';

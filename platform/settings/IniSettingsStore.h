@@ -20,8 +20,7 @@ public:
     // that is not a plain file name leaves the store unnamed: reads find nothing and writes
     // fail, rather than a path being built from it.
     void Name(std::string_view company, std::string_view application) override;
-    std::optional<std::string> ReadString(std::string_view section,
-                                          std::string_view name) override;
+    std::optional<std::string> ReadString(std::string_view section, std::string_view name) override;
     bool WriteString(std::string_view section, std::string_view name,
                      std::string_view value) override;
 

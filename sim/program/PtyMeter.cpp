@@ -15,8 +15,8 @@ bool PtyMeter::Connect()
     if (m_master < 0) {
         return false;
     }
-    const char* name = grantpt(m_master) == 0 && unlockpt(m_master) == 0 ? ptsname(m_master)
-                                                                          : nullptr;
+    const char* name =
+        grantpt(m_master) == 0 && unlockpt(m_master) == 0 ? ptsname(m_master) : nullptr;
     if (name == nullptr) {
         Disconnect();
         return false;
@@ -77,7 +77,8 @@ void PtyMeter::Serve()
         if (!LineMatchesMeter()) {
             continue;  // framing errors on the meter's side: nothing it can read
         }
-        const std::string replies = m_meter.Receive(std::string_view(buffer, static_cast<std::size_t>(got)));
+        const std::string replies =
+            m_meter.Receive(std::string_view(buffer, static_cast<std::size_t>(got)));
         std::size_t sent = 0;
         while (sent < replies.size()) {
             const ssize_t put = write(m_master, replies.data() + sent, replies.size() - sent);

@@ -79,9 +79,9 @@ bool SysfsTree::Add(unsigned port, const std::string& name, const AdapterSetup& 
                          WriteAttribute(device / "product", adapter.description) &&
                          WriteAttribute(device / "manufacturer", adapter.manufacturer);
     fs::create_directory_symlink("../..", ttyDir / "device", error);  // the serial port device
-    fs::create_directory_symlink(fs::path("../../devices/usb1") / usb / interface / name /
-                                     "tty" / name,
-                                 SysfsRoot() / "class" / "tty" / name, error);
+    fs::create_directory_symlink(
+        fs::path("../../devices/usb1") / usb / interface / name / "tty" / name,
+        SysfsRoot() / "class" / "tty" / name, error);
     if (error) {
         return false;
     }

@@ -37,21 +37,21 @@ void OnSignal(int)
 }
 
 struct Station {
-    unsigned port;             // USB port number, from 1
-    std::string name;          // tty name, ttyUSB0 and up
-    AdapterSetup identity;     // the adapter's serial number, IDs and strings
+    unsigned port;          // USB port number, from 1
+    std::string name;       // tty name, ttyUSB0 and up
+    AdapterSetup identity;  // the adapter's serial number, IDs and strings
     std::unique_ptr<PtyMeter> meter;
 };
 
 const char* PowerText(PowerState power)
 {
     switch (power) {
-    case PowerState::On:
-        return "on";
-    case PowerState::Asleep:
-        return "asleep";
-    case PowerState::Off:
-        return "off";
+        case PowerState::On:
+            return "on";
+        case PowerState::Asleep:
+            return "asleep";
+        case PowerState::Off:
+            return "off";
     }
     return "?";
 }
@@ -104,7 +104,8 @@ bool Command(const std::string& line, std::vector<Station>& stations, SysfsTree&
         s.meter->Disconnect();
     } else if (verb == "plug") {
         if (!s.meter->Connected()) {
-            if (!s.meter->Connect() || !tree.Add(s.port, s.name, s.identity, s.meter->DevicePath())) {
+            if (!s.meter->Connect() ||
+                !tree.Add(s.port, s.name, s.identity, s.meter->DevicePath())) {
                 std::cerr << "could not plug meter " << number << " in\n";
             }
             s.meter->Meter().PowerKey();  // powered from the bus
@@ -126,7 +127,7 @@ bool Command(const std::string& line, std::vector<Station>& stations, SysfsTree&
 int main(int argc, char** argv)
 {
     const char* fromEnvironment = std::getenv("TAVRIN_SIM");
-    const std::string configText = argc > 1 ? argv[1]
+    const std::string configText = argc > 1                     ? argv[1]
                                    : fromEnvironment != nullptr ? fromEnvironment
                                                                 : "";
     BusConfig config = ParseSimConfig(configText);
@@ -145,15 +146,14 @@ int main(int argc, char** argv)
         station.meter = std::make_unique<PtyMeter>(std::move(adapter.meter));
         station.identity = std::move(adapter);
         if (!station.meter->Connect() ||
-            !tree->Add(station.port, station.name, station.identity,
-                       station.meter->DevicePath())) {
+            !tree->Add(station.port, station.name, station.identity, station.meter->DevicePath())) {
             std::cerr << "tavrin-sim: cannot start meter " << i + 1 << "\n";
             return 1;
         }
         stations.push_back(std::move(station));
     }
 
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = OnSignal;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);

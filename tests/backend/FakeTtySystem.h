@@ -19,7 +19,7 @@
 namespace tavrin::test {
 
 struct FakeAdapter {
-    std::string name;          // tty entry name, e.g. "ttyUSB0"
+    std::string name;  // tty entry name, e.g. "ttyUSB0"
     uint16_t vendorId = 0x0403;
     uint16_t productId = 0xB89C;
     std::string serialNumber;  // empty: no serial attribute
@@ -57,8 +57,8 @@ public:
 private:
     int OpenPseudoTerminal(const std::string& name);
 
-    std::filesystem::path m_root;        // temporary folder holding sys/ and dev/
-    int m_nextPort = 1;                  // K of the next USB device 1-K
+    std::filesystem::path m_root;          // temporary folder holding sys/ and dev/
+    int m_nextPort = 1;                    // K of the next USB device 1-K
     std::map<std::string, int> m_masters;  // master side of each adapter's line
     std::vector<int> m_retired;            // masters of replaced nodes, still open
     std::map<std::string, std::filesystem::path> m_usbDevices;

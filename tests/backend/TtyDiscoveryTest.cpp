@@ -19,23 +19,33 @@ namespace {
 // vendor's cable and a built-in port. Added out of name order on purpose.
 class TtyDiscoveryTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        system.Add({.name = "ttyUSB1", .vendorId = 0x0403, .productId = 0xB89C, .serialNumber = "METER1"});
-        system.Add({.name = "ttyUSB0", .vendorId = 0x0403, .productId = 0x6001, .serialNumber = "PROG1"});
-        system.Add({.name = "ttyACM0", .vendorId = 0x1234, .productId = 0xB898, .serialNumber = "LOW"});
-        system.Add({.name = "ttyACM1", .vendorId = 0x1234, .productId = 0xB89F, .serialNumber = "HIGH"});
-        system.Add({.name = "ttyUSB2", .vendorId = 0x1234, .productId = 0xB897, .serialNumber = "BELOW"});
-        system.Add({.name = "ttyUSB3", .vendorId = 0x1234, .productId = 0xB8A0, .serialNumber = "ABOVE"});
-        system.Add({.name = "ttyUSB4", .vendorId = 0x067B, .productId = 0x2303, .serialNumber = "OTHER"});
+    void SetUp() override
+    {
+        system.Add(
+            {.name = "ttyUSB1", .vendorId = 0x0403, .productId = 0xB89C, .serialNumber = "METER1"});
+        system.Add(
+            {.name = "ttyUSB0", .vendorId = 0x0403, .productId = 0x6001, .serialNumber = "PROG1"});
+        system.Add(
+            {.name = "ttyACM0", .vendorId = 0x1234, .productId = 0xB898, .serialNumber = "LOW"});
+        system.Add(
+            {.name = "ttyACM1", .vendorId = 0x1234, .productId = 0xB89F, .serialNumber = "HIGH"});
+        system.Add(
+            {.name = "ttyUSB2", .vendorId = 0x1234, .productId = 0xB897, .serialNumber = "BELOW"});
+        system.Add(
+            {.name = "ttyUSB3", .vendorId = 0x1234, .productId = 0xB8A0, .serialNumber = "ABOVE"});
+        system.Add(
+            {.name = "ttyUSB4", .vendorId = 0x067B, .productId = 0x2303, .serialNumber = "OTHER"});
         system.AddPlainTty("ttyS0");
-        for (const char* name : {"ttyUSB0", "ttyUSB1", "ttyUSB2", "ttyUSB3", "ttyUSB4", "ttyACM0",
-                                 "ttyACM1", "ttyS0"})
+        for (const char* name :
+             {"ttyUSB0", "ttyUSB1", "ttyUSB2", "ttyUSB3", "ttyUSB4", "ttyACM0", "ttyACM1", "ttyS0"})
             watchers.push_back(std::make_unique<OpenWatcher>(system.SlavePath(name)));
     }
 
-    bool AnyNodeOpened() {
+    bool AnyNodeOpened()
+    {
         bool opened = false;
-        for (auto& watcher : watchers) opened = watcher->SawOpen() || opened;
+        for (auto& watcher : watchers)
+            opened = watcher->SawOpen() || opened;
         return opened;
     }
 
@@ -44,7 +54,8 @@ protected:
     std::vector<std::unique_ptr<OpenWatcher>> watchers;
 };
 
-TEST_F(TtyDiscoveryTest, ListsMeterAdaptersInNameOrderWithoutOpeningAnyNode) {
+TEST_F(TtyDiscoveryTest, ListsMeterAdaptersInNameOrderWithoutOpeningAnyNode)
+{
     ASSERT_EQ(AdapterCount(driver), 4u);
     const std::vector<std::string> expected = {"LOW", "HIGH", "PROG1", "METER1"};
     for (uintptr_t index = 0; index < expected.size(); ++index) {
@@ -55,7 +66,8 @@ TEST_F(TtyDiscoveryTest, ListsMeterAdaptersInNameOrderWithoutOpeningAnyNode) {
     EXPECT_FALSE(AnyNodeOpened());
 }
 
-TEST_F(TtyDiscoveryTest, RejectedAdapterIsReadAndClosedWithoutItsNodeEverOpened) {
+TEST_F(TtyDiscoveryTest, RejectedAdapterIsReadAndClosedWithoutItsNodeEverOpened)
+{
     // What the library does with an adapter whose IDs it does not accept.
     const FT_HANDLE handle = OpenBySerial(driver, "PROG1");
     char manufacturer[32], manufacturerId[16], description[64], serial[64];
@@ -81,7 +93,8 @@ TEST_F(TtyDiscoveryTest, RejectedAdapterIsReadAndClosedWithoutItsNodeEverOpened)
     EXPECT_EQ(driver.FT_Close(meter), FT_OK);
 }
 
-TEST_F(TtyDiscoveryTest, OpenFindsOnlyListedAdaptersBySerialNumber) {
+TEST_F(TtyDiscoveryTest, OpenFindsOnlyListedAdaptersBySerialNumber)
+{
     FT_HANDLE handle = nullptr;
     for (const char* serial : {"OTHER", "BELOW", "METER", "", "NOSUCH"}) {
         SCOPED_TRACE(serial);
@@ -93,10 +106,13 @@ TEST_F(TtyDiscoveryTest, OpenFindsOnlyListedAdaptersBySerialNumber) {
     EXPECT_NE(driver.FT_OpenEx(unterminated, FT_OPEN_BY_SERIAL_NUMBER, &handle), FT_OK);
 }
 
-TEST(TtyProgramData, EepromReadFillsIdsAndBoundedStringsFromSysfs) {
+TEST(TtyProgramData, EepromReadFillsIdsAndBoundedStringsFromSysfs)
+{
     FakeTtySystem system;
     const std::string longSerial(80, 'S');
-    system.Add({.name = "ttyUSB0", .serialNumber = longSerial, .product = std::string(100, 'D'),
+    system.Add({.name = "ttyUSB0",
+                .serialNumber = longSerial,
+                .product = std::string(100, 'D'),
                 .manufacturer = std::string(40, 'M')});
     TtyDriver driver(system.Roots());
 
@@ -137,7 +153,8 @@ TEST(TtyProgramData, EepromReadFillsIdsAndBoundedStringsFromSysfs) {
 }
 
 // The library reaches the backend through TAVRIN_DRIVER; tty is the default.
-TEST(TtyEnvironment, DefaultBackendReadsItsRootsFromTheEnvironment) {
+TEST(TtyEnvironment, DefaultBackendReadsItsRootsFromTheEnvironment)
+{
     FakeTtySystem system;
     system.Add({.name = "ttyUSB0", .serialNumber = "METER1"});
     setenv("TAVRIN_SYSFS_ROOT", system.Roots().sysfs.c_str(), 1);

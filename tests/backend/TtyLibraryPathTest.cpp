@@ -13,7 +13,8 @@
 namespace tavrin::test {
 namespace {
 
-std::string WithCheckDigits(const std::string& text) {
+std::string WithCheckDigits(const std::string& text)
+{
     const CheckDigits digits = ToCheckDigits(Crc8(text));
     return text + digits.high + digits.low;
 }
@@ -25,7 +26,8 @@ protected:
     CTavrinComm comm{driver, [](uint32_t) {}};  // the scan's pauses are not waited here
 };
 
-TEST_F(LibraryOverTty, MeterIsFoundPolledAndItsReplyDecoded) {
+TEST_F(LibraryOverTty, MeterIsFoundPolledAndItsReplyDecoded)
+{
     system.Add({.name = "ttyUSB0", .serialNumber = "METER1"});
     comm.UpdateData();
     ASSERT_TRUE(comm.IsActive(0));
@@ -45,7 +47,8 @@ TEST_F(LibraryOverTty, MeterIsFoundPolledAndItsReplyDecoded) {
     EXPECT_EQ(comm.Record(0)->PendingCode, 0);
 }
 
-TEST_F(LibraryOverTty, RejectedAdapterIsDroppedWithoutItsNodeOpened) {
+TEST_F(LibraryOverTty, RejectedAdapterIsDroppedWithoutItsNodeOpened)
+{
     system.Add({.name = "ttyUSB0", .productId = 0x6001, .serialNumber = "PROG1"});
     OpenWatcher node(system.SlavePath("ttyUSB0"));
     comm.UpdateData();
@@ -54,7 +57,8 @@ TEST_F(LibraryOverTty, RejectedAdapterIsDroppedWithoutItsNodeOpened) {
     EXPECT_FALSE(node.SawOpen());
 }
 
-TEST_F(LibraryOverTty, PulledAdapterIsPrunedByTheRemovalPass) {
+TEST_F(LibraryOverTty, PulledAdapterIsPrunedByTheRemovalPass)
+{
     system.Add({.name = "ttyUSB0", .serialNumber = "METER1"});
     system.Add({.name = "ttyUSB1", .serialNumber = "METER2"});
     comm.UpdateData();

@@ -29,7 +29,8 @@ protected:
     TtyDriver driver{system.Roots()};
 };
 
-TEST_F(TtyLinkTest, PortHeldByOneHandleIsRefusedToAnotherInThisProcess) {
+TEST_F(TtyLinkTest, PortHeldByOneHandleIsRefusedToAnotherInThisProcess)
+{
     const FT_HANDLE first = OpenMeter(driver);
     ASSERT_EQ(ConfigureLine(driver, first), FT_OK);
 
@@ -56,7 +57,8 @@ TEST_F(TtyLinkTest, PortHeldByOneHandleIsRefusedToAnotherInThisProcess) {
     EXPECT_EQ(ConfigureLine(otherDriver, secondDriver), FT_OK);
 }
 
-TEST_F(TtyLinkTest, PortHeldByOneProcessIsRefusedToAnother) {
+TEST_F(TtyLinkTest, PortHeldByOneProcessIsRefusedToAnother)
+{
     auto configureInChild = [this] {
         const pid_t child = fork();
         if (child == 0) {
@@ -78,14 +80,16 @@ TEST_F(TtyLinkTest, PortHeldByOneProcessIsRefusedToAnother) {
     EXPECT_EQ(configureInChild(), 0);
 }
 
-TEST_F(TtyLinkTest, WriteAndReadCarryRawBytesAndReadStopsAtItsTimeout) {
+TEST_F(TtyLinkTest, WriteAndReadCarryRawBytesAndReadStopsAtItsTimeout)
+{
     const FT_HANDLE handle = OpenMeter(driver);
     ASSERT_EQ(ConfigureLine(driver, handle), FT_OK);
 
     // Carriage returns, line feeds and control bytes pass untouched both ways.
     const std::string frame = std::string("Pwr?A7\r\n\x03\x7f", 10);
     DWORD written = 0;
-    ASSERT_EQ(driver.FT_Write(handle, frame.data(), static_cast<DWORD>(frame.size()), &written), FT_OK);
+    ASSERT_EQ(driver.FT_Write(handle, frame.data(), static_cast<DWORD>(frame.size()), &written),
+              FT_OK);
     EXPECT_EQ(written, frame.size());
     EXPECT_EQ(ReadFromMaster(Meter(), frame.size()), frame);
 
@@ -108,19 +112,22 @@ TEST_F(TtyLinkTest, WriteAndReadCarryRawBytesAndReadStopsAtItsTimeout) {
     EXPECT_EQ(got, 0u);
 }
 
-TEST_F(TtyLinkTest, WriteThatCannotDrainStopsAtItsTimeoutWithThePartWritten) {
+TEST_F(TtyLinkTest, WriteThatCannotDrainStopsAtItsTimeoutWithThePartWritten)
+{
     const FT_HANDLE handle = OpenMeter(driver);
     ASSERT_EQ(ConfigureLine(driver, handle), FT_OK);
     ASSERT_EQ(driver.FT_SetTimeouts(handle, 1000, 20), FT_OK);
     // The meter's side never reads, so the line's buffers fill up.
     const std::vector<char> flood(1 << 20, 'x');
     DWORD written = 0;
-    EXPECT_EQ(driver.FT_Write(handle, flood.data(), static_cast<DWORD>(flood.size()), &written), FT_OK);
+    EXPECT_EQ(driver.FT_Write(handle, flood.data(), static_cast<DWORD>(flood.size()), &written),
+              FT_OK);
     EXPECT_GT(written, 0u);
     EXPECT_LT(written, flood.size());
 }
 
-TEST_F(TtyLinkTest, StatusCountsWaitingBytesAndPurgeEmptiesThem) {
+TEST_F(TtyLinkTest, StatusCountsWaitingBytesAndPurgeEmptiesThem)
+{
     const FT_HANDLE handle = OpenMeter(driver);
     ASSERT_EQ(ConfigureLine(driver, handle), FT_OK);
     DWORD rx = 0xBABABABA, tx = 0xBABABABA, event = 0xBABABABA;
@@ -142,18 +149,20 @@ TEST_F(TtyLinkTest, StatusCountsWaitingBytesAndPurgeEmptiesThem) {
     EXPECT_EQ(got, 0u);
 }
 
-TEST_F(TtyLinkTest, LineSettingsReachTheTerminal) {
+TEST_F(TtyLinkTest, LineSettingsReachTheTerminal)
+{
     const FT_HANDLE handle = OpenMeter(driver);
     ASSERT_EQ(driver.FT_SetBaudRate(handle, 9600), FT_OK);
     ASSERT_EQ(driver.FT_SetDataCharacteristics(handle, 7, 2, 2), FT_OK);  // 7 bits, 2 stop, even
-    ASSERT_EQ(driver.FT_SetFlowControl(handle, 0x0100, 0, 0), FT_OK);      // RTS/CTS
+    ASSERT_EQ(driver.FT_SetFlowControl(handle, 0x0100, 0, 0), FT_OK);     // RTS/CTS
     EXPECT_EQ(driver.FT_SetBaudRate(handle, 12345), FT_INVALID_BAUD_RATE);
     EXPECT_EQ(driver.FT_SetDataCharacteristics(handle, 9, 0, 0), FT_INVALID_PARAMETER);
     EXPECT_EQ(driver.FT_SetFlowControl(handle, 0x0200, 0, 0), FT_INVALID_PARAMETER);
 
     // A second look at the terminal; only a privileged user gets past the exclusive mode.
     const int look = open(system.SlavePath("ttyUSB0").c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-    if (look < 0) GTEST_SKIP() << "the terminal cannot be inspected while it is held";
+    if (look < 0)
+        GTEST_SKIP() << "the terminal cannot be inspected while it is held";
     termios seen{};
     ASSERT_EQ(tcgetattr(look, &seen), 0);
     EXPECT_EQ(cfgetospeed(&seen), B9600);
@@ -171,14 +180,16 @@ TEST_F(TtyLinkTest, LineSettingsReachTheTerminal) {
     close(look);
 }
 
-TEST_F(TtyLinkTest, BreakTogglesAndCyclePortFailsWithoutAUsbNode) {
+TEST_F(TtyLinkTest, BreakTogglesAndCyclePortFailsWithoutAUsbNode)
+{
     const FT_HANDLE handle = OpenMeter(driver);
     EXPECT_EQ(driver.FT_SetBreakOn(handle), FT_OK);
     EXPECT_EQ(driver.FT_SetBreakOff(handle), FT_OK);
     EXPECT_NE(driver.FT_CyclePort(handle), FT_OK);  // no <dev>/bus/usb here
 }
 
-TEST_F(TtyLinkTest, ClosedHandleIsRefusedEverywhere) {
+TEST_F(TtyLinkTest, ClosedHandleIsRefusedEverywhere)
+{
     const FT_HANDLE handle = OpenMeter(driver);
     ASSERT_EQ(ConfigureLine(driver, handle), FT_OK);
     ASSERT_EQ(driver.FT_Close(handle), FT_OK);
@@ -210,11 +221,15 @@ struct Disappearance {
     bool lineDown;    // whether reads see it too (a pulled adapter also hangs up its line)
 };
 
-void PrintTo(const Disappearance& way, std::ostream* out) { *out << way.name; }
+void PrintTo(const Disappearance& way, std::ostream* out)
+{
+    *out << way.name;
+}
 
 class TtyGoneTest : public TtyLinkTest, public ::testing::WithParamInterface<Disappearance> {};
 
-TEST_P(TtyGoneTest, StatusFailsOnceTheAdapterIsGone) {
+TEST_P(TtyGoneTest, StatusFailsOnceTheAdapterIsGone)
+{
     const FT_HANDLE handle = OpenMeter(driver);
     if (GetParam().configured) {
         ASSERT_EQ(ConfigureLine(driver, handle), FT_OK);

@@ -22,7 +22,7 @@ std::string Joined(const Args& args)
 
 TEST(ToolArguments, EveryCommandHasHelp)
 {
-    const Args commands[] = {{},        {"list"}, {"info"},       {"watch"},
+    const Args commands[] = {{},          {"list"},           {"info"},       {"watch"},
                              {"options"}, {"options", "set"}, {"wavelength"}, {"log"},
                              {"name"},    {"doctor"}};
     for (Args args : commands) {
@@ -76,9 +76,12 @@ TEST(ToolArguments, RefusedWithOneLineAndStatusTwo)
 // the command then fails for that reason instead.
 TEST(ToolArguments, EdgeValuesAreAccepted)
 {
-    const Args cases[] = {{"options", "set", "1", "0"},   {"options", "set", "5", "320"},
-                          {"options", "set", "3", "750"}, {"wavelength", "320"},
-                          {"wavelength", "750"},          {"name", std::string(63, 'n')},
+    const Args cases[] = {{"options", "set", "1", "0"},
+                          {"options", "set", "5", "320"},
+                          {"options", "set", "3", "750"},
+                          {"wavelength", "320"},
+                          {"wavelength", "750"},
+                          {"name", std::string(63, 'n')},
                           {"name", ""}};
     for (const Args& args : cases) {
         SCOPED_TRACE(Joined(args));

@@ -25,7 +25,7 @@ public:
     struct UsbDevice {
         std::string vendorId = "0403";
         std::string productId = "b89c";
-        std::string tty;  // empty: no tty bound
+        std::string tty;   // empty: no tty bound
         bool node = true;  // the tty's device node exists
     };
 
@@ -97,8 +97,8 @@ TEST(ToolDoctor, FindsTheReasonAndSaysHowToFixIt)
         {"adapter without a tty",
          {{"0403", "b89c", ""}},
          1,
-         {"Adapter 0403:b89c at USB 1-1, serial number FT1001",
-          "PROBLEM: no tty is bound to it", "70-tavrin-meter.rules", "udevadm trigger"}},
+         {"Adapter 0403:b89c at USB 1-1, serial number FT1001", "PROBLEM: no tty is bound to it",
+          "70-tavrin-meter.rules", "udevadm trigger"}},
         {"program-mode adapter of another vendor without a tty",
          {{"1234", "B89E", ""}},
          1,
@@ -141,8 +141,7 @@ TEST(ToolDoctor, PortHeldByAnotherProcess)
     const ToolResult result = system.Doctor();
     close(held);
     EXPECT_EQ(result.status, 1);
-    EXPECT_TRUE(Has(result.out, "dev/ttyUSB0 is held open by process " +
-                                    std::to_string(getpid())))
+    EXPECT_TRUE(Has(result.out, "dev/ttyUSB0 is held open by process " + std::to_string(getpid())))
         << result.out;
     EXPECT_TRUE(Has(result.out, "kill " + std::to_string(getpid()))) << result.out;
 }

@@ -8,11 +8,18 @@ namespace {
 
 TEST(ToolWithoutMeter, EveryMeterCommandSaysSoAndFails)
 {
-    const std::vector<std::vector<std::string>> commands = {
-        {"list"},       {"info"}, {"watch", "--count", "1"}, {"options"},
-        {"options", "set", "1", "450"}, {"wavelength"}, {"wavelength", "450"},
-        {"log"},        {"log", "--count"}, {"name"}, {"name", "Bench"},
-        {"--meter", "SIM00001", "info"}};
+    const std::vector<std::vector<std::string>> commands = {{"list"},
+                                                            {"info"},
+                                                            {"watch", "--count", "1"},
+                                                            {"options"},
+                                                            {"options", "set", "1", "450"},
+                                                            {"wavelength"},
+                                                            {"wavelength", "450"},
+                                                            {"log"},
+                                                            {"log", "--count"},
+                                                            {"name"},
+                                                            {"name", "Bench"},
+                                                            {"--meter", "SIM00001", "info"}};
     // No simulated meter, and a driver name that no backend answers to.
     const SimEnvironment noSimMeter("meters=0");
     const std::map<std::string, std::string> unknownDriver = {{"TAVRIN_DRIVER", "none"}};

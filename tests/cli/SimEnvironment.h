@@ -17,8 +17,7 @@ public:
         : m_vars{{"TAVRIN_DRIVER", "sim"},
                  {"TAVRIN_SIM", "pace=off;" + sim},
                  {"XDG_CONFIG_HOME", m_config.Path().string()}}
-    {
-    }
+    {}
     const std::map<std::string, std::string>& Vars() const { return m_vars; }
     ToolResult Run(const std::vector<std::string>& args) const { return RunTool(args, m_vars); }
 

@@ -38,10 +38,9 @@ TEST(ToolList, OneCsvRowPerMeterWhenPiped)
     const SimEnvironment sim("meters=2");
     const ToolResult result = sim.Run({"list"});
     ExpectSuccess(result);
-    const std::vector<std::string> expected = {
-        "slot,serial_number,name,description,link",
-        "0,SIM00001,SIM00001,LED Photavo Radiometer,ok",
-        "1,SIM00002,SIM00002,LED Photavo Radiometer,ok"};
+    const std::vector<std::string> expected = {"slot,serial_number,name,description,link",
+                                               "0,SIM00001,SIM00001,LED Photavo Radiometer,ok",
+                                               "1,SIM00002,SIM00002,LED Photavo Radiometer,ok"};
     EXPECT_EQ(Lines(result.out), expected);
 }
 
@@ -50,14 +49,11 @@ TEST(ToolInfo, IdentityVersionSerialNumbersDueDatesAndStatus)
     const SimEnvironment sim;
     const ToolResult result = sim.Run({"info"});
     ExpectSuccess(result);
-    for (const char* line : {"identity           QX7300 Meter v1.25",
-                             "software version   1.25",
-                             "serial number      42",
-                             "head serial number 1001",
-                             "adapter serial     SIM00001",
-                             "cal due date       06/30/27",
-                             "OPR cal due date   12/31/27",
-                             "unit status        bit0=1 bit1=0 bit2=0 bit3=0 bit8=0 bit9=0"}) {
+    for (const char* line :
+         {"identity           QX7300 Meter v1.25", "software version   1.25",
+          "serial number      42", "head serial number 1001", "adapter serial     SIM00001",
+          "cal due date       06/30/27", "OPR cal due date   12/31/27",
+          "unit status        bit0=1 bit1=0 bit2=0 bit3=0 bit8=0 bit9=0"}) {
         EXPECT_NE(result.out.find(line), std::string::npos) << line << "\n" << result.out;
     }
 }
@@ -140,9 +136,9 @@ TEST(ToolOptions, SetReportsTheValueTheMeterReadsBack)
         const char* value;
         const char* printed;
     };
-    for (const Case& c : {Case{"1", "450", "option 1  450 nm\n"},
-                          Case{"5", "0", "option 5  0 nm\n"},
-                          Case{"3", "750", "option 3  750 nm\n"}}) {
+    for (const Case& c :
+         {Case{"1", "450", "option 1  450 nm\n"}, Case{"5", "0", "option 5  0 nm\n"},
+          Case{"3", "750", "option 3  750 nm\n"}}) {
         SCOPED_TRACE(std::string(c.number) + " " + c.value);
         const ToolResult result = sim.Run({"options", "set", c.number, c.value});
         ExpectSuccess(result);

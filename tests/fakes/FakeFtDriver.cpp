@@ -6,7 +6,10 @@
 namespace tavrin::testing {
 
 namespace {
-uint64_t AsNumber(FT_HANDLE handle) { return reinterpret_cast<uintptr_t>(handle); }
+uint64_t AsNumber(FT_HANDLE handle)
+{
+    return reinterpret_cast<uintptr_t>(handle);
+}
 
 void CopyBounded(char* destination, size_t size, const std::string& text)
 {
@@ -25,7 +28,10 @@ size_t FakeFtDriver::Plug(FakeAdapter adapter)
     return adapters.size() - 1;
 }
 
-void FakeFtDriver::Pull(size_t position) { adapters.at(position).present = false; }
+void FakeFtDriver::Pull(size_t position)
+{
+    adapters.at(position).present = false;
+}
 
 void FakeFtDriver::Fail(const std::string& op, int skip, int times, FT_STATUS status)
 {
@@ -218,8 +224,7 @@ FT_STATUS FakeFtDriver::FT_Purge(FT_HANDLE handle, DWORD mask)
     return FT_OK;
 }
 
-FT_STATUS FakeFtDriver::FT_SetTimeouts(FT_HANDLE handle, DWORD readTimeoutMs,
-                                       DWORD writeTimeoutMs)
+FT_STATUS FakeFtDriver::FT_SetTimeouts(FT_HANDLE handle, DWORD readTimeoutMs, DWORD writeTimeoutMs)
 {
     FT_STATUS status = Record({"FT_SetTimeouts", handle, {readTimeoutMs, writeTimeoutMs}, {}});
     return status != FT_OK ? status : (Live(handle) ? FT_OK : FT_INVALID_HANDLE);

@@ -46,8 +46,7 @@ public:
 
     // Makes `op` fail with `status` on its (skip + 1)-th call from now on, and on every call
     // after that until `times` failures have been given (times < 0: forever).
-    void Fail(const std::string& op, int skip = 0, int times = -1,
-              FT_STATUS status = FT_IO_ERROR);
+    void Fail(const std::string& op, int skip = 0, int times = -1, FT_STATUS status = FT_IO_ERROR);
     void ClearFailures() { failures_.clear(); }
 
     // Calls of one operation, in order.
@@ -76,8 +75,7 @@ public:
     FT_STATUS FT_SetFlowControl(FT_HANDLE handle, uint16_t flowControl, uint8_t xon,
                                 uint8_t xoff) override;
     FT_STATUS FT_Purge(FT_HANDLE handle, DWORD mask) override;
-    FT_STATUS FT_SetTimeouts(FT_HANDLE handle, DWORD readTimeoutMs,
-                             DWORD writeTimeoutMs) override;
+    FT_STATUS FT_SetTimeouts(FT_HANDLE handle, DWORD readTimeoutMs, DWORD writeTimeoutMs) override;
     FT_STATUS FT_GetStatus(FT_HANDLE handle, DWORD* rxBytes, DWORD* txBytes,
                            DWORD* eventWord) override;
     FT_STATUS FT_Read(FT_HANDLE handle, void* buffer, DWORD count, DWORD* bytesRead) override;

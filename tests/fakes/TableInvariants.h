@@ -33,8 +33,7 @@ inline std::string BrokenRecordInvariant(const CFTDIDevice& record)
 // adapter, every record within its bounds. With a driver given, the driver's open handles are
 // exactly the handles the records hold, each on its own record's adapter: no handle leaks
 // and none is lost.
-inline std::string BrokenTableInvariant(const CTavrinComm& comm,
-                                        FakeFtDriver* driver = nullptr)
+inline std::string BrokenTableInvariant(const CTavrinComm& comm, FakeFtDriver* driver = nullptr)
 {
     std::set<const CFTDIDevice*> records;
     std::set<std::string_view> serials;

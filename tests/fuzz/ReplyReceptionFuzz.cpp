@@ -89,35 +89,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         at += length;
 
         switch (operation) {
-        case kAwaitCode:
-            comm.Record(0)->PendingCode = CodeOf(argument);
-            break;
-        case kRawBytes:
-            adapter.rx.append(bytes);
-            Receive(comm);
-            break;
-        case kValidLine: {
-            const std::string line = WithCheckDigits(bytes, " \r");
-            const size_t chunk = 1 + argument % 70;
-            for (size_t from = 0; from < line.size(); from += chunk) {
-                adapter.rx += line.substr(from, chunk);
+            case kAwaitCode:
+                comm.Record(0)->PendingCode = CodeOf(argument);
+                break;
+            case kRawBytes:
+                adapter.rx.append(bytes);
                 Receive(comm);
+                break;
+            case kValidLine: {
+                const std::string line = WithCheckDigits(bytes, " \r");
+                const size_t chunk = 1 + argument % 70;
+                for (size_t from = 0; from < line.size(); from += chunk) {
+                    adapter.rx += line.substr(from, chunk);
+                    Receive(comm);
+                }
+                break;
             }
-            break;
-        }
-        case kPollingCycles:
-            for (int cycle = 0; cycle <= argument % 4; ++cycle) {
-                comm.UpdateData();
-            }
-            break;
-        case kQueueCommand:
-            comm.QueueCommand(0, bytes.substr(0, 16), CodeOf(argument));
-            break;
-        case kExchange:
-            comm.SendAndWait(0, WithCheckDigits(bytes.substr(0, 16), "\r"), CodeOf(argument));
-            break;
-        default:
-            break;
+            case kPollingCycles:
+                for (int cycle = 0; cycle <= argument % 4; ++cycle) {
+                    comm.UpdateData();
+                }
+                break;
+            case kQueueCommand:
+                comm.QueueCommand(0, bytes.substr(0, 16), CodeOf(argument));
+                break;
+            case kExchange:
+                comm.SendAndWait(0, WithCheckDigits(bytes.substr(0, 16), "\r"), CodeOf(argument));
+                break;
+            default:
+                break;
         }
         adapter.written.clear();
         CheckInvariants(comm, driver);

@@ -60,10 +60,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     document.SetValue(section, kNameKey, value);
     Require(document.Value(section, kNameKey) == value, "written name does not read back");
     const tavrin::IniDocument reread(document.Text());
-    Require(reread.Value(section, kNameKey) == value, "written name does not read back from the file");
+    Require(reread.Value(section, kNameKey) == value,
+            "written name does not read back from the file");
     if (other != section) {
-        Require(reread.Value(other, kNameKey) == otherBefore,
-                "writing one name changed another");
+        Require(reread.Value(other, kNameKey) == otherBefore, "writing one name changed another");
     }
     return 0;
 }

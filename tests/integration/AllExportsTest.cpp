@@ -126,8 +126,7 @@ TEST_F(AllExportsTest, EveryExportGivesTheMetersValue)
              const auto status = static_cast<uint8_t>(
                  Reading([](sim::MeterCore& core) { return core.UnitStatus(); }));
              int32_t bits[6] = {-1, -1, -1, -1, -1, -1};
-             EXPECT_EQ(GetUnitStatus(0, &bits[0], &bits[1], &bits[2], &bits[3], &bits[4],
-                                     &bits[5]),
+             EXPECT_EQ(GetUnitStatus(0, &bits[0], &bits[1], &bits[2], &bits[3], &bits[4], &bits[5]),
                        1);
              for (int bit = 0; bit < 4; ++bit) {
                  EXPECT_EQ(bits[bit], (status >> bit) & 1) << "bit " << bit;
@@ -153,9 +152,9 @@ TEST_F(AllExportsTest, EveryExportGivesTheMetersValue)
         {"GetFiveFreqSetPoints",
          [&] {
              std::array<uint16_t, 5> o{};
-             EXPECT_EQ(Fresh([&] { return GetFiveFreqSetPoints(0, &o[0], &o[1], &o[2], &o[3],
-                                                                &o[4]); }),
-                       1);
+             EXPECT_EQ(
+                 Fresh([&] { return GetFiveFreqSetPoints(0, &o[0], &o[1], &o[2], &o[3], &o[4]); }),
+                 1);
              EXPECT_EQ(o, MeterState().wavelengthOptions);
          }},
         {"SetFiveFreqSetPoints",
@@ -212,9 +211,8 @@ TEST_F(AllExportsTest, EveryExportGivesTheMetersValue)
              ChangeMeter([](sim::MeterEmulator& m) { m.State().settings.customAdapter = 12; });
              float area = 0;
              EXPECT_EQ(Fresh([&] { return RequestCLA(0, &area); }), 1);
-             EXPECT_FLOAT_EQ(area, Reading([](sim::MeterCore& c) {
-                                 return c.CustomAdapterArea();
-                             }));
+             EXPECT_FLOAT_EQ(area,
+                             Reading([](sim::MeterCore& c) { return c.CustomAdapterArea(); }));
              EXPECT_GT(area, 0.0f);
          }},
         {"RequestLGA",
@@ -247,9 +245,7 @@ TEST_F(AllExportsTest, EveryExportGivesTheMetersValue)
          [&] {
              float temperature = 0;
              EXPECT_EQ(Fresh([&] { return RequestTemperature(0, &temperature); }), 1);
-             EXPECT_NEAR(temperature, Reading([](sim::MeterCore& c) {
-                             return c.Temperature();
-                         }),
+             EXPECT_NEAR(temperature, Reading([](sim::MeterCore& c) { return c.Temperature(); }),
                          0.2);
          }},
         {"RequestInputChannel",
@@ -295,8 +291,8 @@ TEST_F(AllExportsTest, EveryExportGivesTheMetersValue)
              uint16_t number = 0, wavelength = 0, date = 0;
              float power = 0, irradiance = 0;
              uint8_t channel = 0;
-             EXPECT_EQ(RequestStoredReading(0, &number, &wavelength, &power, &irradiance,
-                                            &channel, &date),
+             EXPECT_EQ(RequestStoredReading(0, &number, &wavelength, &power, &irradiance, &channel,
+                                            &date),
                        1);
              const sim::MeterState m = MeterState();
              const sim::StoredReading& held = m.dataLog.at(m.logCursor);

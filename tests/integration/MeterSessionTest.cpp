@@ -13,8 +13,7 @@ using Options = std::array<uint16_t, 5>;
 
 int32_t ReadOptions(Options& options)
 {
-    return GetFiveFreqSetPoints(0, &options[0], &options[1], &options[2], &options[3],
-                                &options[4]);
+    return GetFiveFreqSetPoints(0, &options[0], &options[1], &options[2], &options[3], &options[4]);
 }
 
 class MeterSessionTest : public SimMeterFixture {};
@@ -78,9 +77,8 @@ TEST_F(MeterSessionTest, WalksTheDataLogToItsEnd)
     float power = 0.0f, irradiance = 0.0f;
     uint8_t channel = 0;
     std::size_t walked = 0;
-    while (walked <= log.size() &&
-           RequestStoredReading(0, &number, &wavelength, &power, &irradiance, &channel,
-                                &date) == 1) {
+    while (walked <= log.size() && RequestStoredReading(0, &number, &wavelength, &power,
+                                                        &irradiance, &channel, &date) == 1) {
         SCOPED_TRACE(testing::Message() << "reading " << walked);
         ASSERT_LT(walked, log.size()) << "the walk ran past the log";
         const sim::StoredReading& held = log[walked];

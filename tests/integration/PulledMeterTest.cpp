@@ -14,7 +14,10 @@ struct PullPoint {
 };
 
 // Names the row; gtest would otherwise print the struct's bytes, padding included.
-void PrintTo(const PullPoint& point, std::ostream* out) { *out << point.name; }
+void PrintTo(const PullPoint& point, std::ostream* out)
+{
+    *out << point.name;
+}
 
 class PulledMeterTest : public SimMeterFixture, public testing::WithParamInterface<PullPoint> {};
 
@@ -34,28 +37,23 @@ TEST_P(PulledMeterTest, ExportGivesZeroAndAReplugBringsTheMeterBack)
     EXPECT_EQ(serialNumber, before) << "a failed exchange hands out the previous reply's value";
     EXPECT_TRUE(Bus().ListedSerials().empty());
 
-    EXPECT_TRUE(PollUntil([] { return DeviceActive(0) == 0 && GetNumDevicesConnected() == 0; },
-                          5));
+    EXPECT_TRUE(PollUntil([] { return DeviceActive(0) == 0 && GetNumDevicesConnected() == 0; }, 5));
     DeviceInformation info{};
     EXPECT_EQ(GetInformation(0, &info), 0);
     EXPECT_EQ(RequestSN(0, &serialNumber), 0);
 
     ASSERT_TRUE(Bus().Replug(serial));
-    ASSERT_TRUE(PollUntil([] { return DeviceActive(0) == 1 && GetNumDevicesConnected() == 1; },
-                          5));
+    ASSERT_TRUE(PollUntil([] { return DeviceActive(0) == 1 && GetNumDevicesConnected() == 1; }, 5));
     ASSERT_TRUE(Quiet());
     EXPECT_EQ(RequestSN(0, &serialNumber), 1);
     EXPECT_EQ(serialNumber, 777);
 }
 
-INSTANTIATE_TEST_SUITE_P(MidExchange, PulledMeterTest,
-                         testing::Values(PullPoint{"AfterTheCommandWasWritten",
-                                                   sim::DriverOp::Write},
-                                         PullPoint{"AfterTheFirstStatusPoll",
-                                                   sim::DriverOp::GetStatus}),
-                         [](const testing::TestParamInfo<PullPoint>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    MidExchange, PulledMeterTest,
+    testing::Values(PullPoint{"AfterTheCommandWasWritten", sim::DriverOp::Write},
+                    PullPoint{"AfterTheFirstStatusPoll", sim::DriverOp::GetStatus}),
+    [](const testing::TestParamInfo<PullPoint>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tavrin::integration

@@ -33,7 +33,8 @@ std::vector<RoundTrip> RoundTrips()
 {
     const auto u8 = [](double v) { return static_cast<int32_t>(v); };
     return {
-        {"SetWaveLength/GetWaveLength", {450, 999, 200},
+        {"SetWaveLength/GetWaveLength",
+         {450, 999, 200},
          [](double v) { return ServiceRoundTripTest::Settled(SetWaveLength(0, int32_t(v))); },
          [](double& v) {
              uint16_t out = 0;
@@ -43,7 +44,8 @@ std::vector<RoundTrip> RoundTrips()
              return fresh;
          },
          [](const sim::MeterState& s) { return s.workingWavelength; }},
-        {"SetWavelengthCalData/GetWavelengthCalData", {1.25, -0.5, 3.0e-7},
+        {"SetWavelengthCalData/GetWavelengthCalData",
+         {1.25, -0.5, 3.0e-7},
          [](double v) { return SetWavelengthCalData(0, 405, float(v)); },
          [](double& v) {
              float out = 0;
@@ -52,7 +54,8 @@ std::vector<RoundTrip> RoundTrips()
              return r;
          },
          [](const sim::MeterState& s) { return s.wavelengthCal[40]; }},
-        {"SetHWGainData/GetHWGainData", {2500.0, -0.125},
+        {"SetHWGainData/GetHWGainData",
+         {2500.0, -0.125},
          [](double v) { return SetHWGainData(0, 3, 7, float(v)); },
          [](double& v) {
              float out = 0;
@@ -61,7 +64,8 @@ std::vector<RoundTrip> RoundTrips()
              return r;
          },
          [](const sim::MeterState& s) { return s.hardwareGain[3][7]; }},
-        {"SetHeadSerialNumber/GetHeadSerialNumber", {65535, 0, 1234},
+        {"SetHeadSerialNumber/GetHeadSerialNumber",
+         {65535, 0, 1234},
          [](double v) { return SetHeadSerialNumber(0, int32_t(v)); },
          [](double& v) {
              uint16_t out = 1;
@@ -70,7 +74,8 @@ std::vector<RoundTrip> RoundTrips()
              return r;
          },
          [](const sim::MeterState& s) { return s.headSerialNumber; }},
-        {"SetSerialNumber/RequestSN", {9999, 0, 42},
+        {"SetSerialNumber/RequestSN",
+         {9999, 0, 42},
          [](double v) { return SetSerialNumber(0, int32_t(v)); },
          [](double& v) {
              uint16_t out = 1;
@@ -79,7 +84,8 @@ std::vector<RoundTrip> RoundTrips()
              return r;
          },
          [](const sim::MeterState& s) { return s.serialNumber; }},
-        {"SetGainControlState/GetGainControlState", {0, 12, 1},
+        {"SetGainControlState/GetGainControlState",
+         {0, 12, 1},
          [u8](double v) { return SetGainControlState(0, u8(v)); },
          [](double& v) {
              uint8_t out = 255;
@@ -88,7 +94,8 @@ std::vector<RoundTrip> RoundTrips()
              return r;
          },
          [](const sim::MeterState& s) { return s.settings.gainControlState; }},
-        {"SetGainControlLevel/GetGainControlLevel", {99, 10, 0},
+        {"SetGainControlLevel/GetGainControlLevel",
+         {99, 10, 0},
          [u8](double v) { return SetGainControlLevel(0, u8(v)); },
          [](double& v) {
              uint8_t out = 255;
@@ -97,7 +104,8 @@ std::vector<RoundTrip> RoundTrips()
              return r;
          },
          [](const sim::MeterState& s) { return s.settings.gainControlLevel; }},
-        {"SetCalibrationMode/GetCalibrationMode", {7, 45, 0},
+        {"SetCalibrationMode/GetCalibrationMode",
+         {7, 45, 0},
          [u8](double v) { return SetCalibrationMode(0, u8(v)); },
          [](double& v) {
              uint8_t out = 255;
@@ -106,7 +114,8 @@ std::vector<RoundTrip> RoundTrips()
              return r;
          },
          [](const sim::MeterState& s) { return s.settings.calibrationMode; }},
-        {"SetPGA/RequestPGA", {3, 15, 1},
+        {"SetPGA/RequestPGA",
+         {3, 15, 1},
          [u8](double v) { return SetPGA(0, u8(v)); },
          [](double& v) {
              uint8_t out = 255;
@@ -116,13 +125,25 @@ std::vector<RoundTrip> RoundTrips()
          },
          [](const sim::MeterState& s) { return s.settings.pga; }},
         // The four coefficients have no query: the meter's own value is the read-back.
-        {"SetTMOData", {1.0, -2.5}, [](double v) { return SetTMOData(0, float(v)); }, {},
+        {"SetTMOData",
+         {1.0, -2.5},
+         [](double v) { return SetTMOData(0, float(v)); },
+         {},
          [](const sim::MeterState& s) { return s.settings.tempOffset; }},
-        {"SetTMSData", {0.98, 1.0}, [](double v) { return SetTMSData(0, float(v)); }, {},
+        {"SetTMSData",
+         {0.98, 1.0},
+         [](double v) { return SetTMSData(0, float(v)); },
+         {},
          [](const sim::MeterState& s) { return s.settings.tempSlope; }},
-        {"SetTPOData", {-1.5e-3, 0.0}, [](double v) { return SetTPOData(0, float(v)); }, {},
+        {"SetTPOData",
+         {-1.5e-3, 0.0},
+         [](double v) { return SetTPOData(0, float(v)); },
+         {},
          [](const sim::MeterState& s) { return s.settings.powerTempOffset; }},
-        {"SetTPSData", {2.0e-3, -4.0e-3}, [](double v) { return SetTPSData(0, float(v)); }, {},
+        {"SetTPSData",
+         {2.0e-3, -4.0e-3},
+         [](double v) { return SetTPSData(0, float(v)); },
+         {},
          [](const sim::MeterState& s) { return s.settings.powerTempSlope; }},
     };
 }

@@ -65,7 +65,8 @@ void SimMeterFixture::Attach(std::string_view config)
             }
         }
         return GetNumDevicesConnected() == count;
-    })) << "the library did not take in the adapters of " << config;
+    })) << "the library did not take in the adapters of "
+        << config;
 }
 
 void SimMeterFixture::Cycles(int n)

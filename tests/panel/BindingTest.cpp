@@ -116,15 +116,15 @@ TEST_P(RefusedLibrary, ShowsItsOneMessageAndCallsNothing)
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, RefusedLibrary,
-    ::testing::Values(
-        RefusedCase{"absent", {kNoVersionInfo, kCaptionTavrin}, false},
-        RefusedCase{"no_record", {kNoVersionInfo, kCaptionTavrin}, false},
-        RefusedCase{"short_record", {kNoVersionInfo, kCaptionTavrinComm}, false},
-        RefusedCase{"not_loadable",
-                    {"DLL Module not Loaded! Error Code: 193", kCaptionVelora}, false},
-        RefusedCase{"version_1_0_0_5", {kIncompatible, kCaptionTavrin}, true},
-        RefusedCase{"version_0_9_1_0", {kIncompatible, kCaptionTavrin}, true},
-        RefusedCase{"no_offset_slope", {kMissingFunctions, kCaptionTavrin}, true}),
+    ::testing::Values(RefusedCase{"absent", {kNoVersionInfo, kCaptionTavrin}, false},
+                      RefusedCase{"no_record", {kNoVersionInfo, kCaptionTavrin}, false},
+                      RefusedCase{"short_record", {kNoVersionInfo, kCaptionTavrinComm}, false},
+                      RefusedCase{"not_loadable",
+                                  {"DLL Module not Loaded! Error Code: 193", kCaptionVelora},
+                                  false},
+                      RefusedCase{"version_1_0_0_5", {kIncompatible, kCaptionTavrin}, true},
+                      RefusedCase{"version_0_9_1_0", {kIncompatible, kCaptionTavrin}, true},
+                      RefusedCase{"no_offset_slope", {kMissingFunctions, kCaptionTavrin}, true}),
     [](const auto& info) { return std::string(info.param.directory); });
 
 TEST(Binding, LibraryLackingOnlyAnUnboundExportIsAccepted)
@@ -183,8 +183,7 @@ TEST(Binding, LibraryNotFoundAtLoad)
     CControlPanelLogic logic(services, view, KeysUp);
 
     EXPECT_FALSE(logic.OnInitDialog());
-    EXPECT_THAT(view.messages,
-                ElementsAre(Message{"DLL Module not Found!", kCaptionTavrinComm}));
+    EXPECT_THAT(view.messages, ElementsAre(Message{"DLL Module not Found!", kCaptionTavrinComm}));
     EXPECT_THAT(services.loaded, ElementsAre("TavrinComm.dll"));
 }
 

@@ -15,9 +15,9 @@ namespace tavrin::panel {
 namespace {
 
 using ::testing::ElementsAre;
-using ::testing::IsEmpty;
 using testing::FakeLibraryServices;
 using testing::FakeMeters;
+using ::testing::IsEmpty;
 using Write = FakeMeters::Write;
 
 class DialogTest : public ::testing::Test {
@@ -50,10 +50,7 @@ protected:
         }
     }
 
-    void PressSetValues()
-    {
-        QTest::mouseClick(dialog.SetValuesButton(), Qt::LeftButton);
-    }
+    void PressSetValues() { QTest::mouseClick(dialog.SetValuesButton(), Qt::LeftButton); }
 
     FakeLibraryServices services;
     CQX7300ControlPanelDlg dialog{services};
@@ -159,9 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
         SetValuesCase{"OutOfRangeSkippedTextAndEmptyAreZero",
                       {"450", "0", "751", "abc", ""},
                       {{2, 0, 450}, {2, 1, 0}, {2, 3, 0}, {2, 4, 0}}},
-        SetValuesCase{"RangeEdges",
-                      {"320", "750", "319", "751", "-1"},
-                      {{2, 0, 320}, {2, 1, 750}}},
+        SetValuesCase{"RangeEdges", {"320", "750", "319", "751", "-1"}, {{2, 0, 320}, {2, 1, 750}}},
         SetValuesCase{"Low16BitsOfTheNumber",
                       {"65856", "  405", "+530 nm", "0000004500", "1234567890"},
                       {{2, 0, 320}, {2, 1, 405}, {2, 2, 530}, {2, 3, 450}}}),
@@ -255,10 +250,10 @@ TEST_F(DialogTest, LaidOutInTemplateOrder)
             widget = widget->nextInFocusChain();
         }
     }
-    EXPECT_THAT(order, ElementsAre(dialog.SetPointBox(0), dialog.SetPointBox(1),
-                                   dialog.SetPointBox(2), dialog.SetPointBox(3),
-                                   dialog.SetPointBox(4), dialog.SetValuesButton(),
-                                   dialog.ExitButton(), dialog.SetPointBox(0)));
+    EXPECT_THAT(order,
+                ElementsAre(dialog.SetPointBox(0), dialog.SetPointBox(1), dialog.SetPointBox(2),
+                            dialog.SetPointBox(3), dialog.SetPointBox(4), dialog.SetValuesButton(),
+                            dialog.ExitButton(), dialog.SetPointBox(0)));
     EXPECT_TRUE(dialog.ExitButton()->isDefault());
     EXPECT_EQ(dialog.windowTitle(), "LED Photavo Control Panel");
     // Boxes stacked top to bottom, each beside its label, all inside the dialog.

@@ -128,22 +128,25 @@ std::vector<std::byte> MiniElf(bool is64, bool bigEndian, std::uint32_t nameSize
 
     const std::size_t word = is64 ? 8 : 4;
     const std::size_t headerSize = is64 ? 64 : 52;
-    std::vector<std::byte> bytes = {std::byte{0x7F}, std::byte{'E'}, std::byte{'L'},
-                                    std::byte{'F'}, static_cast<std::byte>(is64 ? 2 : 1),
+    std::vector<std::byte> bytes = {std::byte{0x7F},
+                                    std::byte{'E'},
+                                    std::byte{'L'},
+                                    std::byte{'F'},
+                                    static_cast<std::byte>(is64 ? 2 : 1),
                                     static_cast<std::byte>(bigEndian ? 2 : 1)};
     bytes.resize(16, std::byte{0});
-    Put(bytes, 3, 2, bigEndian);     // e_type: shared object
-    Put(bytes, 62, 2, bigEndian);    // e_machine
-    Put(bytes, 1, 4, bigEndian);     // e_version
-    Put(bytes, 0, word, bigEndian);  // e_entry
-    Put(bytes, 0, word, bigEndian);  // e_phoff: no program headers
+    Put(bytes, 3, 2, bigEndian);                            // e_type: shared object
+    Put(bytes, 62, 2, bigEndian);                           // e_machine
+    Put(bytes, 1, 4, bigEndian);                            // e_version
+    Put(bytes, 0, word, bigEndian);                         // e_entry
+    Put(bytes, 0, word, bigEndian);                         // e_phoff: no program headers
     Put(bytes, headerSize + note.size(), word, bigEndian);  // e_shoff
-    Put(bytes, 0, 4, bigEndian);     // e_flags
+    Put(bytes, 0, 4, bigEndian);                            // e_flags
     Put(bytes, headerSize, 2, bigEndian);
     Put(bytes, is64 ? 56 : 32, 2, bigEndian);
-    Put(bytes, 0, 2, bigEndian);     // e_phnum
+    Put(bytes, 0, 2, bigEndian);  // e_phnum
     Put(bytes, is64 ? 64 : 40, 2, bigEndian);
-    Put(bytes, 1, 2, bigEndian);     // e_shnum
+    Put(bytes, 1, 2, bigEndian);  // e_shnum
     Put(bytes, 0, 2, bigEndian);
     bytes.insert(bytes.end(), note.begin(), note.end());
     Put(bytes, 0, 4, bigEndian);     // sh_name
@@ -230,8 +233,7 @@ TEST(ElfNote, TruncatedAndCorruptedLibraryFiles)
 TEST(LibrarySearch, ProgramDirectoryThenLibraryPathThenInstalled)
 {
     const auto search = LibrarySearch::FromParts("/opt/panel", "/a::lib:.:/b/", "/usr/lib");
-    EXPECT_THAT(search.Directories(),
-                ElementsAre("/opt/panel", "/a", "/b/", "/usr/lib"))
+    EXPECT_THAT(search.Directories(), ElementsAre("/opt/panel", "/a", "/b/", "/usr/lib"))
         << "empty and relative entries would mean the current directory";
     EXPECT_THAT(LibrarySearch::FromParts("", nullptr, "/usr/lib").Directories(),
                 ElementsAre("/usr/lib"));
@@ -239,8 +241,8 @@ TEST(LibrarySearch, ProgramDirectoryThenLibraryPathThenInstalled)
 
 TEST(LibrarySearch, FirstDirectoryHoldingTheFileWins)
 {
-    const LibrarySearch search({Prepared("absent"), Prepared("version_1_0_0_5"),
-                                Prepared("current")});
+    const LibrarySearch search(
+        {Prepared("absent"), Prepared("version_1_0_0_5"), Prepared("current")});
     EXPECT_EQ(search.Find("TavrinComm.dll"), Prepared("version_1_0_0_5") / "TavrinComm.dll");
     EXPECT_FALSE(search.Find("../current/TavrinComm.dll").has_value());
     EXPECT_FALSE(search.Find("..").has_value());

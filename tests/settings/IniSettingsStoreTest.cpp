@@ -73,8 +73,8 @@ protected:
         std::string pattern = (fs::temp_directory_path() / "tavrin-settings-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         root = pattern;
-        configHome = std::make_unique<ScopedEnvironment>("XDG_CONFIG_HOME",
-                                                         (root / "config").c_str());
+        configHome =
+            std::make_unique<ScopedEnvironment>("XDG_CONFIG_HOME", (root / "config").c_str());
     }
     void TearDown() override
     {

@@ -45,7 +45,8 @@ uint32_t HostReading::Hex(int offset, int width)
     const std::size_t start = ValueStart(Rule::A) + static_cast<std::size_t>(offset);
     uint32_t value = 0;
     for (int i = 0; i < width; ++i) {
-        value = value * 16 + static_cast<uint32_t>(DigitValue(At(start + static_cast<std::size_t>(i))));
+        value =
+            value * 16 + static_cast<uint32_t>(DigitValue(At(start + static_cast<std::size_t>(i))));
     }
     return value;
 }

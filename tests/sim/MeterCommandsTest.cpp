@@ -80,8 +80,8 @@ TEST_F(MeterCommands, DateRepliesGiveThreeGroupsInOrder)
         const char* command;
         int first, second, third;
     };
-    for (const Row& row : {Row{"Cal?", 6, 30, 27}, Row{"SCD?", 12, 31, 27},
-                           Row{"RTD?", 3, 15, 24}, Row{"RTC?", 10, 0, 0}}) {
+    for (const Row& row : {Row{"Cal?", 6, 30, 27}, Row{"SCD?", 12, 31, 27}, Row{"RTD?", 3, 15, 24},
+                           Row{"RTC?", 10, 0, 0}}) {
         SCOPED_TRACE(row.command);
         HostReading reading = Read(row.command);
         EXPECT_EQ(reading.DatePart(0), row.first);
@@ -130,12 +130,30 @@ struct RoundTrip {
     double expectedBack;
 };
 
-double Hex2(HostReading& r) { return r.Hex(0, 2); }
-double Hex4(HostReading& r) { return r.Hex(0, 4); }
-double Float(HostReading& r) { return r.Float(); }
-double Decimal(HostReading& r) { return r.Decimal2(); }
-double Date1(HostReading& r) { return r.DatePart(0); }
-double Date3(HostReading& r) { return r.DatePart(6); }
+double Hex2(HostReading& r)
+{
+    return r.Hex(0, 2);
+}
+double Hex4(HostReading& r)
+{
+    return r.Hex(0, 4);
+}
+double Float(HostReading& r)
+{
+    return r.Float();
+}
+double Decimal(HostReading& r)
+{
+    return r.Decimal2();
+}
+double Date1(HostReading& r)
+{
+    return r.DatePart(0);
+}
+double Date3(HostReading& r)
+{
+    return r.DatePart(6);
+}
 
 TEST_F(MeterCommands, EverySettingIsEchoedAndReadBack)
 {
@@ -216,10 +234,11 @@ TEST_F(MeterCommands, CoefficientsPasswordDefaultsAndZero)
 TEST_F(MeterCommands, ImpossibleValuesAreRefused)
 {
     for (const char* command :
-         {"RTD=13/01/10", "RTD=02/30/11", "RTC=24:00:00", "SCD=00/10/11", "Cal=1/1", "S/N=42",
-          "S/N=12345", "KGC=x123", "KGC=7", "Fav=x0601C2", "Fav=x0001C2", "Fav=x01C2",
-          "Inp=abc", "Mod=65536", "Con=256", "XR?", "XR4?", "HG1=x3F800000", "XR40=3F800000",
-          "Set=0000C84", "SWL=365", "Next?", "Pwr=1", "Psw=short"}) {
+         {"RTD=13/01/10", "RTD=02/30/11", "RTC=24:00:00",  "SCD=00/10/11",  "Cal=1/1",
+          "S/N=42",       "S/N=12345",    "KGC=x123",      "KGC=7",         "Fav=x0601C2",
+          "Fav=x0001C2",  "Fav=x01C2",    "Inp=abc",       "Mod=65536",     "Con=256",
+          "XR?",          "XR4?",         "HG1=x3F800000", "XR40=3F800000", "Set=0000C84",
+          "SWL=365",      "Next?",        "Pwr=1",         "Psw=short"}) {
         SCOPED_TRACE(command);
         EXPECT_EQ(Ask(meter, command), "Err");
     }

@@ -41,8 +41,7 @@ TEST_F(MeterDataLog, WalkVisitsEveryReadingThenEndOfDatalog)
     EXPECT_EQ(HostReading(Ask(meter, "Num?")).Hex(0, 4), 3u);
     const auto& log = meter.State().dataLog;
     std::size_t visited = 0;
-    for (std::string text = Ask(meter, "Dat?"); text != kEndOfDatalog;
-         text = Ask(meter, "Dat?")) {
+    for (std::string text = Ask(meter, "Dat?"); text != kEndOfDatalog; text = Ask(meter, "Dat?")) {
         ASSERT_LT(visited, log.size()) << "the walk does not end";
         SCOPED_TRACE(text);
         const DecodedReading reading = Decode(text);
@@ -113,12 +112,11 @@ TEST_F(MeterDataLog, DecimalModeRepliesCarryNoMarker)
     };
     meter.State().settings.offset = 0.25f;
     EXPECT_EQ(Ask(meter, "Dec"), "OK");
-    for (const Row& row :
-         {Row{"Sta?", "1"}, Row{"Con?", "32"}, Row{"Inp?", "1"}, Row{"Mod?", "0"},
-          Row{"SWL?", "405"}, Row{"S/N?", "42"}, Row{"Num?", "3"}, Row{"Ref?", "1"},
-          Row{"Fav?", "365,385,405,450,470"}, Row{"R1B", "45,90,19,7"},
-          Row{"Xfr?", "0.25,1"}, Row{"XR40?", "1"}, Row{"Pwr?", ""}, Row{"Rad?", ""},
-          Row{"Tmp?", ""}, Row{"Con=9", "9"}}) {
+    for (const Row& row : {Row{"Sta?", "1"}, Row{"Con?", "32"}, Row{"Inp?", "1"}, Row{"Mod?", "0"},
+                           Row{"SWL?", "405"}, Row{"S/N?", "42"}, Row{"Num?", "3"},
+                           Row{"Ref?", "1"}, Row{"Fav?", "365,385,405,450,470"},
+                           Row{"R1B", "45,90,19,7"}, Row{"Xfr?", "0.25,1"}, Row{"XR40?", "1"},
+                           Row{"Pwr?", ""}, Row{"Rad?", ""}, Row{"Tmp?", ""}, Row{"Con=9", "9"}}) {
         SCOPED_TRACE(row.command);
         const std::string text = Ask(meter, row.command);
         if (*row.reply != '\0') {

@@ -28,19 +28,18 @@ TEST_P(MeterFraming, AnswersOrRefusesEachFrame)
 
 INSTANTIATE_TEST_SUITE_P(
     Frames, MeterFraming,
-    ::testing::Values(
-        FramingCase{"CheckedFrame", "Sta?40\r", "Sta=x01"},
-        FramingCase{"WrongDigit", "Sta?41\r", "Err"},
-        FramingCase{"LowercaseDigits", "Irr?0b\r", "Err"},
-        FramingCase{"NoDigits", "Sta?\r", "Err"},
-        FramingCase{"TooShortForDigits", "40\r", "Err"},
-        FramingCase{"UnknownCommand", Frame("Foo?"), "Err"},
-        FramingCase{"UnframedHex", "Hex\r", "OK"},
-        FramingCase{"FramedHex", Frame("Hex"), "OK"},
-        FramingCase{"LineFeedIgnored", "Sta?40\r\n", "Sta=x01"},
-        FramingCase{"EmptyLineIgnored", "\r", ""},
-        FramingCase{"OverlongLine", std::string(80, 'A') + "\r", "Err"},
-        FramingCase{"NulInText", Frame(std::string("St\0a?", 5)), "Err"}),
+    ::testing::Values(FramingCase{"CheckedFrame", "Sta?40\r", "Sta=x01"},
+                      FramingCase{"WrongDigit", "Sta?41\r", "Err"},
+                      FramingCase{"LowercaseDigits", "Irr?0b\r", "Err"},
+                      FramingCase{"NoDigits", "Sta?\r", "Err"},
+                      FramingCase{"TooShortForDigits", "40\r", "Err"},
+                      FramingCase{"UnknownCommand", Frame("Foo?"), "Err"},
+                      FramingCase{"UnframedHex", "Hex\r", "OK"},
+                      FramingCase{"FramedHex", Frame("Hex"), "OK"},
+                      FramingCase{"LineFeedIgnored", "Sta?40\r\n", "Sta=x01"},
+                      FramingCase{"EmptyLineIgnored", "\r", ""},
+                      FramingCase{"OverlongLine", std::string(80, 'A') + "\r", "Err"},
+                      FramingCase{"NulInText", Frame(std::string("St\0a?", 5)), "Err"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MeterFraming, FrameSplitOverWritesIsAnsweredOnce)

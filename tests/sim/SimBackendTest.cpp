@@ -47,9 +47,9 @@ protected:
         FT_HANDLE handle = nullptr;
         EXPECT_EQ(Open(serial, &handle), FT_OK);
         EXPECT_EQ(driver->FT_SetBaudRate(handle, 19200), FT_OK);
-        EXPECT_EQ(driver->FT_SetDataCharacteristics(handle, FT_BITS_8, FT_STOP_BITS_1,
-                                                    FT_PARITY_NONE),
-                  FT_OK);
+        EXPECT_EQ(
+            driver->FT_SetDataCharacteristics(handle, FT_BITS_8, FT_STOP_BITS_1, FT_PARITY_NONE),
+            FT_OK);
         EXPECT_EQ(driver->FT_SetFlowControl(handle, FT_FLOW_NONE, 0, 0), FT_OK);
         EXPECT_EQ(driver->FT_Purge(handle, FT_PURGE_RX | FT_PURGE_TX), FT_OK);
         EXPECT_EQ(driver->FT_SetTimeouts(handle, 1000, 250), FT_OK);
@@ -59,9 +59,9 @@ protected:
     void Write(FT_HANDLE handle, const std::string& bytes)
     {
         DWORD written = 0;
-        EXPECT_EQ(driver->FT_Write(handle, bytes.data(), static_cast<DWORD>(bytes.size()),
-                                   &written),
-                  FT_OK);
+        EXPECT_EQ(
+            driver->FT_Write(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written),
+            FT_OK);
         EXPECT_EQ(written, bytes.size());
     }
 
@@ -107,9 +107,9 @@ TEST_F(SimBackend, ListsAdaptersBySerialNumber)
     EXPECT_NE(driver->FT_ListDevices(reinterpret_cast<void*>(uintptr_t{2}), serial,
                                      FT_LIST_BY_INDEX | FT_OPEN_BY_SERIAL_NUMBER),
               FT_OK);
-    EXPECT_NE(driver->FT_ListDevices(reinterpret_cast<void*>(uintptr_t{0}), serial,
-                                     FT_LIST_BY_INDEX | 2),
-              FT_OK);  // by description: not offered
+    EXPECT_NE(
+        driver->FT_ListDevices(reinterpret_cast<void*>(uintptr_t{0}), serial, FT_LIST_BY_INDEX | 2),
+        FT_OK);  // by description: not offered
 }
 
 TEST_F(SimBackend, OneHandlePerAdapter)
@@ -148,12 +148,10 @@ TEST_F(SimBackend, MeterHearsNothingUntilTheLineIsSetUp)
     Write(handle, Frame("Sta?"));  // at the adapter's power-on 9600 baud
     EXPECT_EQ(Waiting(handle), 0u);
     EXPECT_EQ(driver->FT_SetBaudRate(handle, 19200), FT_OK);
-    EXPECT_EQ(driver->FT_SetDataCharacteristics(handle, 7, FT_STOP_BITS_1, FT_PARITY_NONE),
-              FT_OK);
+    EXPECT_EQ(driver->FT_SetDataCharacteristics(handle, 7, FT_STOP_BITS_1, FT_PARITY_NONE), FT_OK);
     Write(handle, Frame("Sta?"));
     EXPECT_EQ(Waiting(handle), 0u);
-    EXPECT_EQ(driver->FT_SetDataCharacteristics(handle, FT_BITS_8, FT_STOP_BITS_1,
-                                                FT_PARITY_NONE),
+    EXPECT_EQ(driver->FT_SetDataCharacteristics(handle, FT_BITS_8, FT_STOP_BITS_1, FT_PARITY_NONE),
               FT_OK);
     EXPECT_EQ(Exchange(handle, "Sta?"), "Sta=x0131 \r");
     EXPECT_NE(driver->FT_SetBaudRate(handle, 0), FT_OK);

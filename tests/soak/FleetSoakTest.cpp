@@ -32,9 +32,9 @@ using testing::ScriptedMeters;
 constexpr int kMeters = 4;
 constexpr int kDefaultFaultCycles = 30000;
 constexpr int kReplyFaultPercent = 20;
-constexpr int kDriverFaultPercent = 5;    // per cycle: one more driver operation set to fail
-constexpr int kTopologyPercent = 1;       // per cycle: an adapter pulled or plugged back
-constexpr int kSyncExchangePercent = 3;   // per cycle: a synchronous exchange before polling
+constexpr int kDriverFaultPercent = 5;   // per cycle: one more driver operation set to fail
+constexpr int kTopologyPercent = 1;      // per cycle: an adapter pulled or plugged back
+constexpr int kSyncExchangePercent = 3;  // per cycle: a synchronous exchange before polling
 // A reply given up after 100 cycles, a full queue drained, ten growth passes that may fail:
 // far less than this.
 constexpr int kRecoveryCycles = 500;
@@ -42,10 +42,17 @@ constexpr int kRecoveryCycles = 500;
 // Every operation the polling, the exchanges and the scan use. Closing is not among them:
 // a close the driver refuses leaves it holding the port, which no retry by the library
 // could release.
-const std::vector<std::string> kFailingOperations = {
-    "FT_ListDevices", "FT_OpenEx",   "FT_EE_Read",  "FT_SetBaudRate",
-    "FT_SetDataCharacteristics",     "FT_SetFlowControl", "FT_Purge",
-    "FT_SetTimeouts", "FT_GetStatus", "FT_Read",    "FT_Write"};
+const std::vector<std::string> kFailingOperations = {"FT_ListDevices",
+                                                     "FT_OpenEx",
+                                                     "FT_EE_Read",
+                                                     "FT_SetBaudRate",
+                                                     "FT_SetDataCharacteristics",
+                                                     "FT_SetFlowControl",
+                                                     "FT_Purge",
+                                                     "FT_SetTimeouts",
+                                                     "FT_GetStatus",
+                                                     "FT_Read",
+                                                     "FT_Write"};
 
 uint32_t EnvironmentNumber(const char* name, uint32_t fallback)
 {
@@ -95,7 +102,8 @@ protected:
 
     void ArmDriverFault()
     {
-        const std::string& op = kFailingOperations[Below(static_cast<int>(kFailingOperations.size()))];
+        const std::string& op =
+            kFailingOperations[Below(static_cast<int>(kFailingOperations.size()))];
         driver.Fail(op, Below(20), 1 + Below(3));
     }
 
@@ -106,7 +114,8 @@ protected:
         if (comm.AdapterCount != ListedCount()) {
             return;
         }
-        const size_t position = static_cast<size_t>(Below(static_cast<int>(driver.adapters.size())));
+        const size_t position =
+            static_cast<size_t>(Below(static_cast<int>(driver.adapters.size())));
         if (driver.adapters[position].present) {
             driver.Pull(position);
             meters.Forget(position);
@@ -128,7 +137,8 @@ protected:
     }
 
     const uint32_t seed = EnvironmentNumber("TAVRIN_SOAK_SEED", 20240611u);
-    const int faultCycles = static_cast<int>(EnvironmentNumber("TAVRIN_SOAK_CYCLES", kDefaultFaultCycles));
+    const int faultCycles =
+        static_cast<int>(EnvironmentNumber("TAVRIN_SOAK_CYCLES", kDefaultFaultCycles));
     std::mt19937 random{seed};
     FakeFtDriver driver;
     ScriptedMeters meters{driver, random};

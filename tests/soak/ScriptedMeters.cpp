@@ -50,7 +50,8 @@ void ScriptedMeters::Answer()
         for (const std::string& frame : adapter.written) {
             // A frame is its text, two check digits and a carriage return.
             if (frame.size() >= 3) {
-                Deliver(position, ReplyTo(position, std::string_view(frame).substr(0, frame.size() - 3)));
+                Deliver(position,
+                        ReplyTo(position, std::string_view(frame).substr(0, frame.size() - 3)));
             }
         }
         adapter.written.clear();
@@ -88,20 +89,27 @@ std::string ScriptedMeters::RandomReplyText()
         return digits;
     };
     switch (Below(8)) {
-    case 0: return "Val=x" + hexDigits(Below(31));
-    case 1: return "Dat=x" + hexDigits(30);
-    case 2: return "Dat=" + hexDigits(30);
-    case 3: return "End Of Datalog";
-    case 4: return "Err";
-    case 5: return "12/31/99";
-    case 6: return "a,b," + hexDigits(Below(10));
-    default: {
-        std::string text;
-        for (int i = Below(40); i > 0; --i) {
-            text += static_cast<char>(' ' + Below(95));
+        case 0:
+            return "Val=x" + hexDigits(Below(31));
+        case 1:
+            return "Dat=x" + hexDigits(30);
+        case 2:
+            return "Dat=" + hexDigits(30);
+        case 3:
+            return "End Of Datalog";
+        case 4:
+            return "Err";
+        case 5:
+            return "12/31/99";
+        case 6:
+            return "a,b," + hexDigits(Below(10));
+        default: {
+            std::string text;
+            for (int i = Below(40); i > 0; --i) {
+                text += static_cast<char>(' ' + Below(95));
+            }
+            return text;
         }
-        return text;
-    }
     }
 }
 
@@ -114,32 +122,32 @@ void ScriptedMeters::Deliver(size_t position, const std::string& text)
         return;
     }
     switch (static_cast<ReplyFault>(Below(static_cast<int>(ReplyFault::Count)))) {
-    case ReplyFault::Lost:
-        return;
-    case ReplyFault::WrongCheck:
-        line[line.size() - 3] = line[line.size() - 3] == '0' ? '1' : '0';
-        rx += line;
-        return;
-    case ReplyFault::Garbage:
-        for (int i = 1 + Below(80); i > 0; --i) {
-            rx += static_cast<char>(Below(256));
+        case ReplyFault::Lost:
+            return;
+        case ReplyFault::WrongCheck:
+            line[line.size() - 3] = line[line.size() - 3] == '0' ? '1' : '0';
+            rx += line;
+            return;
+        case ReplyFault::Garbage:
+            for (int i = 1 + Below(80); i > 0; --i) {
+                rx += static_cast<char>(Below(256));
+            }
+            rx += line;
+            return;
+        case ReplyFault::Split: {
+            const size_t cut = static_cast<size_t>(Below(static_cast<int>(line.size())));
+            rx += line.substr(0, cut);
+            heldBack_[position] += line.substr(cut);
+            return;
         }
-        rx += line;
-        return;
-    case ReplyFault::Split: {
-        const size_t cut = static_cast<size_t>(Below(static_cast<int>(line.size())));
-        rx += line.substr(0, cut);
-        heldBack_[position] += line.substr(cut);
-        return;
-    }
-    case ReplyFault::Overlong:
-        rx += ReplyLine(text + std::string(64 + Below(64), 'Z'));
-        return;
-    case ReplyFault::Trailing:
-        rx += line + "Sta=x01";
-        return;
-    case ReplyFault::Count:
-        return;
+        case ReplyFault::Overlong:
+            rx += ReplyLine(text + std::string(64 + Below(64), 'Z'));
+            return;
+        case ReplyFault::Trailing:
+            rx += line + "Sta=x01";
+            return;
+        case ReplyFault::Count:
+            return;
     }
 }
 

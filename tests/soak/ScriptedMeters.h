@@ -15,9 +15,7 @@ namespace tavrin::testing {
 
 class ScriptedMeters {
 public:
-    ScriptedMeters(FakeFtDriver& driver, std::mt19937& random) : driver_(driver), random_(random)
-    {
-    }
+    ScriptedMeters(FakeFtDriver& driver, std::mt19937& random) : driver_(driver), random_(random) {}
 
     // Every present adapter answers the frames written to it since the last call, after the
     // tails of replies split earlier.

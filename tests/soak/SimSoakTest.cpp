@@ -28,18 +28,24 @@ using testing::FrameOf;
 
 constexpr int kMeters = 4;
 constexpr int kDefaultFaultCycles = 10000;
-constexpr int kReplyFaultPercent = 10;   // per cycle: the next replies of one meter go wrong
-constexpr int kDriverFaultPercent = 5;   // per cycle: a driver operation set to fail
-constexpr int kTopologyPercent = 1;      // per cycle: an adapter pulled or plugged back
+constexpr int kReplyFaultPercent = 10;  // per cycle: the next replies of one meter go wrong
+constexpr int kDriverFaultPercent = 5;  // per cycle: a driver operation set to fail
+constexpr int kTopologyPercent = 1;     // per cycle: an adapter pulled or plugged back
 constexpr int kRecoveryCycles = 500;
 constexpr uint16_t kHeadSerialNumber = 1001;  // the emulated meter's head serial number
 
 // Closing is left out for the reason the scripted soak gives.
-const std::vector<DriverOp> kFailingOperations = {
-    DriverOp::ListDevices, DriverOp::OpenEx,         DriverOp::EE_Read,
-    DriverOp::SetBaudRate, DriverOp::SetDataCharacteristics, DriverOp::SetFlowControl,
-    DriverOp::Purge,       DriverOp::SetTimeouts,    DriverOp::GetStatus,
-    DriverOp::Read,        DriverOp::Write};
+const std::vector<DriverOp> kFailingOperations = {DriverOp::ListDevices,
+                                                  DriverOp::OpenEx,
+                                                  DriverOp::EE_Read,
+                                                  DriverOp::SetBaudRate,
+                                                  DriverOp::SetDataCharacteristics,
+                                                  DriverOp::SetFlowControl,
+                                                  DriverOp::Purge,
+                                                  DriverOp::SetTimeouts,
+                                                  DriverOp::GetStatus,
+                                                  DriverOp::Read,
+                                                  DriverOp::Write};
 const std::vector<ReplyFault> kReplyFaults = {ReplyFault::NoReply, ReplyFault::WrongCheckDigits,
                                               ReplyFault::Split, ReplyFault::StartsWithE};
 
@@ -106,7 +112,8 @@ protected:
         }
         if (Chance(kDriverFaultPercent)) {
             bus.FailOperation(kFailingOperations[static_cast<size_t>(Below(11))], FT_IO_ERROR,
-                              static_cast<unsigned>(Below(20)), 1 + static_cast<unsigned>(Below(2)));
+                              static_cast<unsigned>(Below(20)),
+                              1 + static_cast<unsigned>(Below(2)));
         }
         if (Chance(kTopologyPercent) && comm->AdapterCount == bus.ListedSerials().size()) {
             const std::string& serial = AnySerial();
@@ -124,8 +131,8 @@ protected:
     void Traffic()
     {
         const auto slot = static_cast<uint16_t>(Below(kMeters + 1));
-        static const char* const kQueries[] = {"Pwr?", "Irr?", "Tmp?", "Con?", "Fav?", "Num?",
-                                               "Dat?", "Who?", "RTD?", "SWL?"};
+        static const char* const kQueries[] = {"Pwr?", "Irr?", "Tmp?", "Con?", "Fav?",
+                                               "Num?", "Dat?", "Who?", "RTD?", "SWL?"};
         static const uint16_t kCodes[] = {2, 4, 7, 9, 43, 12, 14, 21, 18, 45};
         if (Chance(30)) {
             const int k = Below(10);

@@ -31,15 +31,15 @@ TEST_F(DecodersTest, HexFollowsMarkerRuleA)
         int32_t nonHex;
     };
     const Case cases[] = {
-        {"Con=x1F", 0, 2, 31, 0},        // "=x": after the x
+        {"Con=x1F", 0, 2, 31, 0},  // "=x": after the x
         {"Fav=x0101C2", 2, 4, 0x01C2, 0},
-        {"Key x0A", 0, 2, 10, 0},        // a bare x
+        {"Key x0A", 0, 2, 10, 0},                                 // a bare x
         {"Next=x0005", 0, 4, ((61 * 16 + 6) * 16 + 65) * 16, 0},  // "t=x0" after Next's x
-        {"1234=5", 0, 4, 0x1234, 0},     // "=" without x: from the start of the text
-        {"1234", 0, 4, 0x1234, 1},       // no marker at all
-        {"=x12", 0, 0, 0, 0},            // width 0
+        {"1234=5", 0, 4, 0x1234, 0},          // "=" without x: from the start of the text
+        {"1234", 0, 4, 0x1234, 1},            // no marker at all
+        {"=x12", 0, 0, 0, 0},                 // width 0
         {"=xab", 0, 2, 0x2A * 16 + 0x2B, 0},  // lower case: code minus 55
-        {"=x7", 0, 4, 0x7000, 0},        // past the text reads "0", not stale bytes
+        {"=x7", 0, 4, 0x7000, 0},             // past the text reads "0", not stale bytes
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -13,7 +13,7 @@ TEST(Crc8, MatchesTheOneWireCheckValues)
         uint8_t crc;
     };
     const Case cases[] = {
-        {"123456789", 0xA1}, {"Sta?", 0x40}, {"Pwr?", 0x95}, {"", 0x00},
+        {"123456789", 0xA1}, {"Sta?", 0x40}, {"Pwr?", 0x95},        {"", 0x00},
         {"Irr?", 0x0B},      {"Dec", 0x8D},  {"Fav=x0101C2", 0x05},
     };
     for (const Case& c : cases) {

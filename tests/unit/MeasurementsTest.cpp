@@ -48,8 +48,7 @@ TEST_F(MeasurementsTest, QueuedGetterHandsOutThePreviousReplyAndAsksAgain)
     EXPECT_EQ(GetOutputPower(comm, 0, &first), 1);
     EXPECT_EQ(GetOutputPower(comm, 0, &second), 1);
     EXPECT_EQ(first, second);
-    EXPECT_EQ(QueueEntries(),
-              (std::vector<QueuedEntry>{{"Pwr?95\r", 2}, {"Pwr?95\r", 2}}));
+    EXPECT_EQ(QueueEntries(), (std::vector<QueuedEntry>{{"Pwr?95\r", 2}, {"Pwr?95\r", 2}}));
 
     SendQueuedAndAnswer("Pwr=x3F800000");
     float power = 0;

@@ -58,8 +58,7 @@ protected:
 
     int32_t SetName(uint16_t index, std::string_view name)
     {
-        return names::SetDeviceName(Comm(), index, name.data(),
-                                    static_cast<uint16_t>(name.size()));
+        return names::SetDeviceName(Comm(), index, name.data(), static_cast<uint16_t>(name.size()));
     }
 
     std::optional<std::string> Stored(const std::string& serial)
@@ -112,8 +111,7 @@ TEST_F(MeterNamesTest, NameLengthLimitAndBytesAsGiven)
         EXPECT_EQ(SetName(0, c.bytes), c.result);
         EXPECT_EQ(store.writes - writesBefore, c.result);
         EXPECT_EQ(Stored("TV000001"), c.stored);
-        const std::string expectedName =
-            c.stored->empty() ? std::string("TV000001") : *c.stored;
+        const std::string expectedName = c.stored->empty() ? std::string("TV000001") : *c.stored;
         EXPECT_EQ(NameOf(0), expectedName);
     }
 }

@@ -99,7 +99,7 @@ TEST_F(ReceptionTest, LineOfSixtyThreeCharactersFits)
 {
     Meter().PendingCode = 22;
     const std::string text = "LGC=" + std::string(55, 'a') + ",ok";  // 62 + 2 + 1 = 65: too long
-    MeterSends(text.substr(0, 60));                                   // 60 + 2 + 1 = 63
+    MeterSends(text.substr(0, 60));                                  // 60 + 2 + 1 = 63
     EXPECT_EQ(ReadOnce(64), 1);
 }
 
@@ -116,7 +116,11 @@ TEST_F(ReceptionTest, ReadFailureKeepsThePartialLine)
 
 TEST_F(ReceptionTest, StoredReadingFormsAndTheEndOfTheLog)
 {
-    const std::string digits = "000100020003" "3F800000" "40000000" "2A";
+    const std::string digits =
+        "000100020003"
+        "3F800000"
+        "40000000"
+        "2A";
     for (const std::string& prefix : {std::string("Dat=x"), std::string("Dat=")}) {
         SCOPED_TRACE(prefix);
         Meter().StoredReadingWords[0] = 0;
@@ -183,8 +187,9 @@ TEST_F(ReceptionTest, LgcKeepsTheTextAfterTheLastComma)
         const char* kept;
     };
     const Case cases[] = {
-        {"LGC=x,Std,LG-5", "LG-5"}, {"LG 7", "LG 7"},
-        {",x", ",x"},  // the first character is never taken for the comma
+        {"LGC=x,Std,LG-5", "LG-5"},
+        {"LG 7", "LG 7"},
+        {",x", ",x"},      // the first character is never taken for the comma
         {"LGC=a,", ",x"},  // nothing after the comma: the old text stays
     };
     for (const Case& c : cases) {

@@ -84,9 +84,9 @@ TEST_F(SerialLinkTest, RecoveryClearsItsBitsAndTheNextStatusQueryGoesStraightOn)
                          link_status::kFlowControlFailed | link_status::kPurgeFailed |
                          link_status::kAdapterRejected | link_status::kWriteFailed;
 
-    comm.CheckRxQueue(0);  // the recovery guard runs first
+    comm.CheckRxQueue(0);                                     // the recovery guard runs first
     EXPECT_EQ(record.LinkStatus, link_status::kWriteFailed);  // only recovered bits cleared
-    EXPECT_EQ(record.LinkOpen, 0);                             // recovery never sets it
+    EXPECT_EQ(record.LinkOpen, 0);                            // recovery never sets it
 
     driver.calls.clear();
     driver.adapters[0].rx = "abc";

@@ -66,17 +66,17 @@ struct ServiceCase {
     const char* text;  // the command text; its frame adds the check digits and a CR
     uint16_t code;     // response code awaited for the reply
     Path path;
-    int32_t result;    // on an active meter that acknowledges (queued: once queued)
+    int32_t result;  // on an active meter that acknowledges (queued: once queued)
 };
 
 const ServiceCase kServiceCases[] = {
     {"SetWaveLength_365",
-     [](CTavrinComm& c, uint32_t i, Outputs&) { return SetWaveLength(c, i, 365); },
-     "SWL=x016D", 45, Path::Queued, 1},
+     [](CTavrinComm& c, uint32_t i, Outputs&) { return SetWaveLength(c, i, 365); }, "SWL=x016D", 45,
+     Path::Queued, 1},
     // The result is the flag of a fresh wavelength reply, and none has come.
     {"GetWaveLength",
-     [](CTavrinComm& c, uint32_t i, Outputs& o) { return GetWaveLength(c, i, &o.word); },
-     "SWL?", 45, Path::Queued, 0},
+     [](CTavrinComm& c, uint32_t i, Outputs& o) { return GetWaveLength(c, i, &o.word); }, "SWL?",
+     45, Path::Queued, 0},
     {"SetWavelengthCalData_405",
      [](CTavrinComm& c, uint32_t i, Outputs&) { return SetWavelengthCalData(c, i, 405, 1.0f); },
      "XR40=x3F800000", 55, Path::Now, 1},
@@ -94,9 +94,7 @@ const ServiceCase kServiceCases[] = {
      [](CTavrinComm& c, uint32_t i, Outputs&) { return SetHWGainData(c, i, 1, 2, -2.5f); },
      "HG12=xC0200000", 57, Path::Now, 1},
     {"GetHWGainData_1_2",
-     [](CTavrinComm& c, uint32_t i, Outputs& o) {
-         return GetHWGainData(c, i, 1, 2, &o.floats[0]);
-     },
+     [](CTavrinComm& c, uint32_t i, Outputs& o) { return GetHWGainData(c, i, 1, 2, &o.floats[0]); },
      "HG12?", 58, Path::Now, 1},
     {"SetHeadSerialNumber_1234",
      [](CTavrinComm& c, uint32_t i, Outputs&) { return SetHeadSerialNumber(c, i, 1234); },
@@ -111,8 +109,8 @@ const ServiceCase kServiceCases[] = {
      [](CTavrinComm& c, uint32_t i, Outputs& o) { return GetHeadSerialNumber(c, i, &o.word); },
      "SHS?", 50, Path::Now, 1},
     {"SetSerialNumber_42",
-     [](CTavrinComm& c, uint32_t i, Outputs&) { return SetSerialNumber(c, i, 42); },
-     "S/N=0042", 64, Path::Now, 1},
+     [](CTavrinComm& c, uint32_t i, Outputs&) { return SetSerialNumber(c, i, 42); }, "S/N=0042", 64,
+     Path::Now, 1},
     {"SetSerialNumber_65536_plus_42",
      [](CTavrinComm& c, uint32_t i, Outputs&) { return SetSerialNumber(c, i, 65536 + 42); },
      "S/N=0042", 64, Path::Now, 1},
@@ -128,59 +126,59 @@ const ServiceCase kServiceCases[] = {
      },
      "SCD?", 48, Path::Queued, 1},
     {"SetGainControlState_1",
-     [](CTavrinComm& c, uint32_t i, Outputs&) { return SetGainControlState(c, i, 1); },
-     "KGC=x01", 51, Path::Now, 1},
+     [](CTavrinComm& c, uint32_t i, Outputs&) { return SetGainControlState(c, i, 1); }, "KGC=x01",
+     51, Path::Now, 1},
     {"SetGainControlState_257",
-     [](CTavrinComm& c, uint32_t i, Outputs&) { return SetGainControlState(c, i, 257); },
-     "KGC=x01", 51, Path::Now, 1},
+     [](CTavrinComm& c, uint32_t i, Outputs&) { return SetGainControlState(c, i, 257); }, "KGC=x01",
+     51, Path::Now, 1},
     {"GetGainControlState",
      [](CTavrinComm& c, uint32_t i, Outputs& o) { return GetGainControlState(c, i, &o.bytes[0]); },
      "KGC?", 52, Path::Now, 1},
     {"SetGainControlLevel_7",
-     [](CTavrinComm& c, uint32_t i, Outputs&) { return SetGainControlLevel(c, i, 7); },
-     "SGC=x07", 53, Path::Now, 1},
+     [](CTavrinComm& c, uint32_t i, Outputs&) { return SetGainControlLevel(c, i, 7); }, "SGC=x07",
+     53, Path::Now, 1},
     {"GetGainControlLevel",
      [](CTavrinComm& c, uint32_t i, Outputs& o) { return GetGainControlLevel(c, i, &o.bytes[0]); },
      "SGC?", 54, Path::Now, 1},
     {"SetCalibrationMode_2",
-     [](CTavrinComm& c, uint32_t i, Outputs&) { return SetCalibrationMode(c, i, 2); },
-     "SCM=x02", 59, Path::Now, 1},
+     [](CTavrinComm& c, uint32_t i, Outputs&) { return SetCalibrationMode(c, i, 2); }, "SCM=x02",
+     59, Path::Now, 1},
     {"GetCalibrationMode",
      [](CTavrinComm& c, uint32_t i, Outputs& o) { return GetCalibrationMode(c, i, &o.bytes[0]); },
      "SCM?", 60, Path::Now, 1},
-    {"SetPGA_3", [](CTavrinComm& c, uint32_t i, Outputs&) { return SetPGA(c, i, 3); },
-     "PGA=x03", 71, Path::Now, 1},
+    {"SetPGA_3", [](CTavrinComm& c, uint32_t i, Outputs&) { return SetPGA(c, i, 3); }, "PGA=x03",
+     71, Path::Now, 1},
     {"GetOffsetSlope",
      [](CTavrinComm& c, uint32_t i, Outputs& o) {
          return GetOffsetSlope(c, i, &o.floats[0], &o.floats[1], &o.floats[2], &o.floats[3]);
      },
      "Xfr?", 62, Path::Now, 1},
     {"GetCurrentOffsetSlope",
-     [](CTavrinComm&, uint32_t, Outputs&) { return GetCurrentOffsetSlope(); }, "", 0,
-     Path::None, 0},
-    {"SetTMOData_1",
-     [](CTavrinComm& c, uint32_t i, Outputs&) { return SetTMOData(c, i, 1.0f); },
+     [](CTavrinComm&, uint32_t, Outputs&) { return GetCurrentOffsetSlope(); }, "", 0, Path::None,
+     0},
+    {"SetTMOData_1", [](CTavrinComm& c, uint32_t i, Outputs&) { return SetTMOData(c, i, 1.0f); },
      "Xbt=x3F800000", 65, Path::Now, 1},
-    {"SetTMSData_0_5",
-     [](CTavrinComm& c, uint32_t i, Outputs&) { return SetTMSData(c, i, 0.5f); },
+    {"SetTMSData_0_5", [](CTavrinComm& c, uint32_t i, Outputs&) { return SetTMSData(c, i, 0.5f); },
      "Xmt=x3F000000", 66, Path::Now, 1},
     {"SetTPOData_minus_100",
      [](CTavrinComm& c, uint32_t i, Outputs&) { return SetTPOData(c, i, -100.0f); },
      "Xbr=xC2C80000", 67, Path::Now, 1},
     {"SetTPSData_minus_2_5",
-     [](CTavrinComm& c, uint32_t i, Outputs&) { return SetTPSData(c, i, -2.5f); },
-     "Xmr=xC0200000", 68, Path::Now, 1},
-    {"SetDefaults", [](CTavrinComm& c, uint32_t i, Outputs&) { return SetDefaults(c, i); },
-     "Def", 70, Path::Now, 1},
-    {"SendPWD",
-     [](CTavrinComm& c, uint32_t i, Outputs&) { return SendPWD(c, i, "Kq7!zR 2#pX"); },
+     [](CTavrinComm& c, uint32_t i, Outputs&) { return SetTPSData(c, i, -2.5f); }, "Xmr=xC0200000",
+     68, Path::Now, 1},
+    {"SetDefaults", [](CTavrinComm& c, uint32_t i, Outputs&) { return SetDefaults(c, i); }, "Def",
+     70, Path::Now, 1},
+    {"SendPWD", [](CTavrinComm& c, uint32_t i, Outputs&) { return SendPWD(c, i, "Kq7!zR 2#pX"); },
      "Psw=Kq7!zR 2#pX", 69, Path::Now, 1},
     {"GetSoftwareVersion",
      [](CTavrinComm& c, uint32_t i, Outputs& o) { return GetSoftwareVersion(c, i, &o.number); },
      "Who?", 21, Path::Queued, 1},
 };
 
-void PrintTo(const ServiceCase& c, std::ostream* os) { *os << c.label; }
+void PrintTo(const ServiceCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
 
 class ServiceTest : public ::testing::Test {
 protected:
@@ -205,16 +203,15 @@ protected:
     Outputs out;
 };
 
-class ServiceExportTable : public ServiceTest,
-                           public ::testing::WithParamInterface<ServiceCase> {};
+class ServiceExportTable : public ServiceTest, public ::testing::WithParamInterface<ServiceCase> {};
 
 std::string CaseName(const ::testing::TestParamInfo<ServiceCase>& info)
 {
     return info.param.label;
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryServiceExport, ServiceExportTable,
-                         ::testing::ValuesIn(kServiceCases), CaseName);
+INSTANTIATE_TEST_SUITE_P(EveryServiceExport, ServiceExportTable, ::testing::ValuesIn(kServiceCases),
+                         CaseName);
 
 // The exports that write their frame at once and wait for the reply.
 class SynchronousServiceExport : public ServiceExportTable {};
@@ -242,24 +239,24 @@ TEST_P(ServiceExportTable, SendsItsFrameAwaitingItsCode)
     EXPECT_EQ(c.call(comm, 0, out), c.result);
 
     switch (c.path) {
-    case Path::Now:
-        ASSERT_EQ(Written().size(), 1u);
-        EXPECT_EQ(Written()[0], FrameOf(c.text));
-        EXPECT_EQ(driver.awaitedAtWrite, (std::vector<uint16_t>{c.code}));
-        EXPECT_EQ(Meter().PendingCode, 0);  // the exchange is over
-        break;
-    case Path::Queued:
-        EXPECT_TRUE(Written().empty());
-        comm.UpdateData();
-        ASSERT_EQ(Written().size(), 1u);
-        EXPECT_EQ(Written()[0], FrameOf(c.text));
-        EXPECT_EQ(Meter().PendingCode, c.code);
-        break;
-    case Path::None:
-        comm.UpdateData();
-        EXPECT_TRUE(Written().empty());
-        EXPECT_TRUE(out.Untouched());
-        break;
+        case Path::Now:
+            ASSERT_EQ(Written().size(), 1u);
+            EXPECT_EQ(Written()[0], FrameOf(c.text));
+            EXPECT_EQ(driver.awaitedAtWrite, (std::vector<uint16_t>{c.code}));
+            EXPECT_EQ(Meter().PendingCode, 0);  // the exchange is over
+            break;
+        case Path::Queued:
+            EXPECT_TRUE(Written().empty());
+            comm.UpdateData();
+            ASSERT_EQ(Written().size(), 1u);
+            EXPECT_EQ(Written()[0], FrameOf(c.text));
+            EXPECT_EQ(Meter().PendingCode, c.code);
+            break;
+        case Path::None:
+            comm.UpdateData();
+            EXPECT_TRUE(Written().empty());
+            EXPECT_TRUE(out.Untouched());
+            break;
     }
 }
 
@@ -449,7 +446,7 @@ TEST_F(ServiceTest, OprDueDateComesBackInTheOrderTheMeterWroteIt)
     EXPECT_EQ(first + second + third, 0);  // nothing decoded yet
     comm.UpdateData();                     // "SCD?" goes out
     MeterSends("SCD=12/31/11");
-    comm.UpdateData();                     // and its answer is decoded
+    comm.UpdateData();  // and its answer is decoded
 
     EXPECT_EQ(RequestOPRCalDueDate(comm, 0, &first, &second, &third), 1);
     EXPECT_EQ(first, 12);
@@ -468,9 +465,9 @@ TEST_F(ServiceTest, WaveLengthFlagIsReportedOncePerReply)
 {
     uint16_t wavelength = 0;
     EXPECT_EQ(GetWaveLength(comm, 0, &wavelength), 0);  // asks
-    comm.UpdateData();                                   // "SWL?" goes out
+    comm.UpdateData();                                  // "SWL?" goes out
     MeterSends("SWL=x016D");
-    comm.UpdateData();                                   // the answer is decoded
+    comm.UpdateData();  // the answer is decoded
 
     EXPECT_EQ(GetWaveLength(comm, 0, &wavelength), 1);
     EXPECT_EQ(wavelength, 365);

@@ -23,8 +23,8 @@ TEST(ServiceFormsTest, Hex16TakesTheLowSixteenBits)
         int32_t value;
         const char* form;
     } cases[] = {
-        {0, "x0000"},     {365, "x016D"},   {1234, "x04D2"},  {0xABCD, "xABCD"},
-        {65535, "xFFFF"}, {65541, "x0005"}, {-1, "xFFFF"},    {0x7FFF0010, "x0010"},
+        {0, "x0000"},     {365, "x016D"},   {1234, "x04D2"}, {0xABCD, "xABCD"},
+        {65535, "xFFFF"}, {65541, "x0005"}, {-1, "xFFFF"},   {0x7FFF0010, "x0010"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
@@ -58,8 +58,8 @@ TEST(ServiceFormsTest, TwoDigitFormTakesTheLowByteAndRefusesAboveNinetyNine)
         int32_t value;
         Text form;
     } cases[] = {
-        {0, "x00"},       {3, "x03"},   {10, "x10"},       {99, "x99"},      {257, "x01"},
-        {100, kRefused},  {255, kRefused}, {356, kRefused}, {-1, kRefused},  {0x100 + 99, "x99"},
+        {0, "x00"},      {3, "x03"},      {10, "x10"},     {99, "x99"},    {257, "x01"},
+        {100, kRefused}, {255, kRefused}, {356, kRefused}, {-1, kRefused}, {0x100 + 99, "x99"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
@@ -73,9 +73,9 @@ TEST(ServiceFormsTest, DateFormJoinsThreeLowBytesAndRefusesAnyAboveNinetyNine)
         int32_t first, second, third;
         Text form;
     } cases[] = {
-        {12, 31, 11, "12/31/11"},  {1, 15, 12, "01/15/12"},  {0, 0, 0, "00/00/00"},
-        {99, 99, 99, "99/99/99"},  {256 + 1, 2, 3, "01/02/03"}, {100, 1, 1, kRefused},
-        {1, 100, 1, kRefused},     {1, 1, 100, kRefused},    {1, 1, 256 + 100, kRefused},
+        {12, 31, 11, "12/31/11"}, {1, 15, 12, "01/15/12"},     {0, 0, 0, "00/00/00"},
+        {99, 99, 99, "99/99/99"}, {256 + 1, 2, 3, "01/02/03"}, {100, 1, 1, kRefused},
+        {1, 100, 1, kRefused},    {1, 1, 100, kRefused},       {1, 1, 256 + 100, kRefused},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.first << "/" << c.second << "/" << c.third);
@@ -89,8 +89,8 @@ TEST(ServiceFormsTest, SerialFormTakesTheLowSixteenBitsAndRefusesAboveFourDigits
         int32_t value;
         Text form;
     } cases[] = {
-        {0, "0000"},          {42, "0042"},          {9999, "9999"},  {65536 + 42, "0042"},
-        {10000, kRefused},    {65535, kRefused},     {-1, kRefused},  {65536 + 10000, kRefused},
+        {0, "0000"},       {42, "0042"},      {9999, "9999"}, {65536 + 42, "0042"},
+        {10000, kRefused}, {65535, kRefused}, {-1, kRefused}, {65536 + 10000, kRefused},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
@@ -104,9 +104,9 @@ TEST(ServiceFormsTest, WavelengthEntryIsTheTenNanometreStep)
         int32_t wavelength;
         Text digits;
     } cases[] = {
-        {0, "00"},          {9, "00"},          {320, "32"},        {365, "36"},
-        {369, "36"},        {405, "40"},        {750, "75"},        {999, "99"},
-        {65536 + 405, "40"}, {1000, kRefused},  {65535, kRefused},  {-1, kRefused},
+        {0, "00"},           {9, "00"},        {320, "32"},       {365, "36"},
+        {369, "36"},         {405, "40"},      {750, "75"},       {999, "99"},
+        {65536 + 405, "40"}, {1000, kRefused}, {65535, kRefused}, {-1, kRefused},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.wavelength);
@@ -120,7 +120,7 @@ TEST(ServiceFormsTest, GainIndicesAreOneDigitEachInTheOrderGiven)
         int32_t first, second;
         Text digits;
     } cases[] = {
-        {1, 2, "12"},      {2, 1, "21"},     {0, 0, "00"},       {9, 9, "99"},
+        {1, 2, "12"},       {2, 1, "21"},      {0, 0, "00"},      {9, 9, "99"},
         {256 + 3, 4, "34"}, {10, 0, kRefused}, {0, 10, kRefused}, {-1, 0, kRefused},
     };
     for (const auto& c : cases) {
@@ -151,23 +151,23 @@ TEST(ServiceFormsTest, SoftwareVersionComesFromTheTextAfterTheFirstLowercaseV)
         {"QX7300 v1.25", 125},
         {"QX7300 v2", 200},
         {"QX7300 v1.5b", 150},
-        {"QX7300 V1.25", 0},            // uppercase V only
+        {"QX7300 V1.25", 0},  // uppercase V only
         {"", 0},
-        {"QX7300 v1.2345678", 123},     // only 8 characters after the v are read
-        {"QX7300 v1.13", 112},          // truncated: 1.13 x 100 is just below 113 in double
+        {"QX7300 v1.2345678", 123},  // only 8 characters after the v are read
+        {"QX7300 v1.13", 112},       // truncated: 1.13 x 100 is just below 113 in double
         {"v1.5", 150},
-        {"dev v3.0", 0},                // the first lowercase v decides
+        {"dev v3.0", 0},  // the first lowercase v decides
         {"QX7300 v", 0},
         {"QX7300 vabc", 0},
         {"QX7300 v.", 0},
         {"QX7300 v.5", 50},
         {"QX7300 v7.", 700},
-        {"QX7300 v-1.5", 0},            // no digits where the number starts
+        {"QX7300 v-1.5", 0},  // no digits where the number starts
         {"QX7300 v 1.5", 0},
-        {"QX7300 v1e5", 100},           // no exponent: reading stops at the e
+        {"QX7300 v1e5", 100},  // no exponent: reading stops at the e
         {"QX7300 v1.2.3", 120},
         {"QX7300 v21474836", 2147483600},
-        {"QX7300 v99999999", 0},        // too large for the 32-bit result
+        {"QX7300 v99999999", 0},  // too large for the 32-bit result
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.identity);

@@ -23,10 +23,11 @@ int main(int argc, char** argv)
 {
     using namespace tavrin::cli;
 
-    CLI::App app{"Reads and sets LED light meters attached through their USB adapter.\n"
-                 "The adapter driver comes from TAVRIN_DRIVER (tty by default, sim for "
-                 "simulated meters).",
-                 "tavrin"};
+    CLI::App app{
+        "Reads and sets LED light meters attached through their USB adapter.\n"
+        "The adapter driver comes from TAVRIN_DRIVER (tty by default, sim for "
+        "simulated meters).",
+        "tavrin"};
     app.require_subcommand(1);
     app.fallthrough();  // --meter may also follow the command's name
 

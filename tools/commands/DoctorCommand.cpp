@@ -99,9 +99,10 @@ int RunDoctor()
     if (adapters.empty()) {
         std::printf("No meter adapter on the USB bus (%s).\n",
                     (sysfs / "bus" / "usb" / "devices").c_str());
-        report.Problem("no USB device with the meter adapter's IDs (0403:b89c, or a product "
-                       "ID from b898 to b89f)",
-                       "check the cable and try another USB port");
+        report.Problem(
+            "no USB device with the meter adapter's IDs (0403:b89c, or a product "
+            "ID from b898 to b89f)",
+            "check the cable and try another USB port");
     }
     for (const UsbAdapter& adapter : adapters) {
         std::printf("Adapter %s:%s at USB %s, serial number %s\n", adapter.vendorId.c_str(),
@@ -134,10 +135,11 @@ int RunDoctor()
 
 void AddDoctorCommand(CLI::App& app)
 {
-    CLI::App* doctor = app.add_subcommand(
-        "doctor", "Check (on Linux) why a meter might not be seen: adapter without a tty "
-                  "(udev rules missing), device node without access, port held by another "
-                  "program. Exit status 1 when a problem was found.");
+    CLI::App* doctor =
+        app.add_subcommand("doctor",
+                           "Check (on Linux) why a meter might not be seen: adapter without a tty "
+                           "(udev rules missing), device node without access, port held by another "
+                           "program. Exit status 1 when a problem was found.");
     doctor->callback([] {
         const int status = RunDoctor();
         if (status != 0) {

@@ -77,9 +77,8 @@ void RunInfo(const GlobalOptions& global)
     char versionText[32];
     std::snprintf(versionText, sizeof versionText, "%d.%02d", version / 100, version % 100);
     char statusText[96];
-    std::snprintf(statusText, sizeof statusText,
-                  "bit0=%d bit1=%d bit2=%d bit3=%d bit8=%d bit9=%d", status[0], status[1],
-                  status[2], status[3], status[4], status[5]);
+    std::snprintf(statusText, sizeof statusText, "bit0=%d bit1=%d bit2=%d bit3=%d bit8=%d bit9=%d",
+                  status[0], status[1], status[2], status[3], status[4], status[5]);
     const std::string unknown = "(no answer)";
 
     Line("slot", std::to_string(slot));
@@ -102,8 +101,9 @@ void RunInfo(const GlobalOptions& global)
 void AddInfoCommand(CLI::App& app, const GlobalOptions& global)
 {
     CLI::App* info = app.add_subcommand(
-        "info", "Show the meter's identity, software version, serial numbers, calibration due "
-                "dates and unit status");
+        "info",
+        "Show the meter's identity, software version, serial numbers, calibration due "
+        "dates and unit status");
     info->callback([&global] { RunInfo(global); });
 }
 

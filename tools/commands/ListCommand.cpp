@@ -23,8 +23,7 @@ constexpr std::chrono::milliseconds kProbeWait{1500};
 std::string LinkState(uint16_t slot)
 {
     uint16_t serialNumber = 0;
-    const bool answers =
-        Exchange([&] { return RequestSN(slot, &serialNumber) == 1; }, kProbeWait);
+    const bool answers = Exchange([&] { return RequestSN(slot, &serialNumber) == 1; }, kProbeWait);
     return answers ? "ok" : "no reply";
 }
 
@@ -89,8 +88,9 @@ void RunList(bool forceCsv)
 void AddListCommand(CLI::App& app, const GlobalOptions&)
 {
     CLI::App* list = app.add_subcommand(
-        "list", "List the attached meters: slot, serial number, name, description and whether "
-                "the meter answers (a table on a terminal, CSV otherwise)");
+        "list",
+        "List the attached meters: slot, serial number, name, description and whether "
+        "the meter answers (a table on a terminal, CSV otherwise)");
     auto csv = std::make_shared<bool>(false);
     list->add_flag("--csv", *csv, "CSV even on a terminal");
     list->callback([csv] { RunList(*csv); });

@@ -40,8 +40,8 @@ struct FileCloser {
 
 bool ReadStored(uint16_t slot, StoredReading& r)
 {
-    return RequestStoredReading(slot, &r.number, &r.wavelength, &r.power, &r.irradiance,
-                                &r.channel, &r.dateCode) == 1;
+    return RequestStoredReading(slot, &r.number, &r.wavelength, &r.power, &r.irradiance, &r.channel,
+                                &r.dateCode) == 1;
 }
 
 class Progress {
@@ -102,8 +102,7 @@ unsigned Download(const MeterEntry& meter, unsigned total, std::FILE* out, Progr
         if (!Exchange([&] { return RequestNextStoredReading(slot) == 1; })) {
             progress.Finish();
             throw CommandError("meter " + MeterLabel(meter) + " stopped answering after " +
-                               std::to_string(done) + " of " + std::to_string(total) +
-                               " readings");
+                               std::to_string(done) + " of " + std::to_string(total) + " readings");
         }
     }
     return done;
@@ -152,8 +151,9 @@ void RunLog(const GlobalOptions& global, const LogOptions& options)
 void AddLogCommand(CLI::App& app, const GlobalOptions& global)
 {
     CLI::App* log = app.add_subcommand(
-        "log", "Download the meter's data log as CSV (a progress bar on a terminal), or count "
-               "its readings with --count");
+        "log",
+        "Download the meter's data log as CSV (a progress bar on a terminal), or count "
+        "its readings with --count");
     auto options = std::make_shared<LogOptions>();
     CLI::Option* count =
         log->add_flag("-c,--count", options->countOnly, "Only print the number of stored readings");

@@ -57,8 +57,9 @@ void RunName(const GlobalOptions& global, const std::optional<std::string>& newN
 void AddNameCommand(CLI::App& app, const GlobalOptions& global)
 {
     CLI::App* name = app.add_subcommand(
-        "name", "Show the meter's name, or give it a NEW one (at most 63 characters; \"\" "
-                "goes back to the serial number)");
+        "name",
+        "Show the meter's name, or give it a NEW one (at most 63 characters; \"\" "
+        "goes back to the serial number)");
     auto value = std::make_shared<std::string>();
     CLI::Option* given = name->add_option("NEW", *value, "The new name");
     name->callback([&global, value, given] {

@@ -45,9 +45,8 @@ void RunSet(const GlobalOptions& global, long number, long nanometres)
     // The library resends a refused write; what counts is what the meter reports afterwards.
     const Options options = ReadOrFail(meter);
     if (options.nanometres[slot] != value) {
-        throw CommandError("meter " + MeterLabel(meter) + " kept option " +
-                           std::to_string(number) + " at " +
-                           std::to_string(options.nanometres[slot]) + " nm");
+        throw CommandError("meter " + MeterLabel(meter) + " kept option " + std::to_string(number) +
+                           " at " + std::to_string(options.nanometres[slot]) + " nm");
     }
     std::printf("option %ld  %u nm\n", number, value);
 }

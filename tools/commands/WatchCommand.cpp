@@ -57,7 +57,8 @@ std::string LiveText(const Sample& sample)
 void WaitUntil(Clock::time_point until)
 {
     while (!StopRequested() && Clock::now() < until) {
-        std::this_thread::sleep_until(std::min(until, Clock::now() + std::chrono::milliseconds(50)));
+        std::this_thread::sleep_until(
+            std::min(until, Clock::now() + std::chrono::milliseconds(50)));
     }
 }
 
@@ -115,8 +116,9 @@ void RunWatch(const GlobalOptions& global, const WatchOptions& options)
 void AddWatchCommand(CLI::App& app, const GlobalOptions& global)
 {
     CLI::App* watch = app.add_subcommand(
-        "watch", "Show output power, irradiance and temperature as they change: one live line "
-                 "on a terminal, CSV rows otherwise. Ctrl-C stops.");
+        "watch",
+        "Show output power, irradiance and temperature as they change: one live line "
+        "on a terminal, CSV rows otherwise. Ctrl-C stops.");
     auto options = std::make_shared<WatchOptions>();
     watch->add_option("-i,--interval", options->interval, "Seconds between samples")
         ->check(CLI::Range(0.1, 86400.0))

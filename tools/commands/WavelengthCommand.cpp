@@ -51,9 +51,10 @@ void RunWavelength(const GlobalOptions& global, const std::optional<long>& wante
 
 void AddWavelengthCommand(CLI::App& app, const GlobalOptions& global)
 {
-    CLI::App* wavelength = app.add_subcommand(
-        "wavelength", "Show the wavelength the meter measures at, or set it to VALUE nm "
-                      "(320 to 750)");
+    CLI::App* wavelength =
+        app.add_subcommand("wavelength",
+                           "Show the wavelength the meter measures at, or set it to VALUE nm "
+                           "(320 to 750)");
     auto value = std::make_shared<long>(0);
     CLI::Option* given =
         wavelength->add_option("VALUE", *value, "New working wavelength [nm], 320 to 750");

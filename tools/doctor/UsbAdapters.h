@@ -9,10 +9,10 @@
 namespace tavrin::cli {
 
 struct UsbAdapter {
-    std::string busName;       // entry in bus/usb/devices, e.g. "1-1.2"
-    std::string vendorId;      // four hex digits as sysfs writes them
+    std::string busName;   // entry in bus/usb/devices, e.g. "1-1.2"
+    std::string vendorId;  // four hex digits as sysfs writes them
     std::string productId;
-    std::string serialNumber;  // empty when the adapter reports none
+    std::string serialNumber;       // empty when the adapter reports none
     std::vector<std::string> ttys;  // names of the ttys bound to it, e.g. "ttyUSB0"
 };
 

@@ -75,8 +75,9 @@ std::string MeterLabel(const MeterEntry& meter)
 MeterEntry SelectMeter(const std::vector<MeterEntry>& meters, const std::string& wanted)
 {
     if (meters.empty()) {
-        throw CommandError("no meter found (is it plugged in and switched on? "
-                           "'tavrin doctor' checks the usual reasons)");
+        throw CommandError(
+            "no meter found (is it plugged in and switched on? "
+            "'tavrin doctor' checks the usual reasons)");
     }
     if (wanted.empty()) {
         if (meters.size() == 1) {

@@ -8,10 +8,10 @@
 namespace tavrin::cli {
 
 struct MeterEntry {
-    uint16_t slot = 0;          // the library's meter index
-    std::string serialNumber;   // the adapter's serial number
-    std::string name;           // the user's name for it; the serial number until one is set
-    std::string description;    // the adapter's description
+    uint16_t slot = 0;         // the library's meter index
+    std::string serialNumber;  // the adapter's serial number
+    std::string name;          // the user's name for it; the serial number until one is set
+    std::string description;   // the adapter's description
 };
 
 // Every active meter, in slot order. Call FindMeters() first.

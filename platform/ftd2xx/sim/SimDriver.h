@@ -21,8 +21,7 @@ public:
     FT_STATUS FT_SetFlowControl(FT_HANDLE handle, uint16_t flowControl, uint8_t xon,
                                 uint8_t xoff) override;
     FT_STATUS FT_Purge(FT_HANDLE handle, DWORD mask) override;
-    FT_STATUS FT_SetTimeouts(FT_HANDLE handle, DWORD readTimeoutMs,
-                             DWORD writeTimeoutMs) override;
+    FT_STATUS FT_SetTimeouts(FT_HANDLE handle, DWORD readTimeoutMs, DWORD writeTimeoutMs) override;
     FT_STATUS FT_GetStatus(FT_HANDLE handle, DWORD* rxBytes, DWORD* txBytes,
                            DWORD* eventWord) override;
     FT_STATUS FT_Read(FT_HANDLE handle, void* buffer, DWORD count, DWORD* bytesRead) override;

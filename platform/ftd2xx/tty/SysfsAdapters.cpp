@@ -17,35 +17,46 @@ constexpr uint16_t kLastMeterProductId = 0xB89F;
 constexpr std::size_t kMaxAttributeBytes = 4096;
 
 // USB IDs appear in sysfs as four hexadecimal digits.
-std::optional<uint16_t> ReadHexId(const fs::path& file) {
+std::optional<uint16_t> ReadHexId(const fs::path& file)
+{
     const auto text = ReadAttribute(file);
-    if (!text || text->empty() || text->size() > 4) return std::nullopt;
+    if (!text || text->empty() || text->size() > 4)
+        return std::nullopt;
     uint16_t value = 0;
     for (const char c : *text) {
         int digit = 0;
-        if (c >= '0' && c <= '9') digit = c - '0';
-        else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-        else return std::nullopt;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else
+            return std::nullopt;
         value = static_cast<uint16_t>(value * 16 + digit);
     }
     return value;
 }
 
-bool IsInside(const fs::path& path, const fs::path& root) {
-    const auto [rootEnd, pathIt] = std::mismatch(root.begin(), root.end(), path.begin(), path.end());
+bool IsInside(const fs::path& path, const fs::path& root)
+{
+    const auto [rootEnd, pathIt] =
+        std::mismatch(root.begin(), root.end(), path.begin(), path.end());
     (void)pathIt;
     return rootEnd == root.end();
 }
 
 // The listing runs on every polling cycle, over every tty the system has: the root is resolved
 // once by the caller, and each step up costs one access() call.
-std::optional<fs::path> FindUsbDeviceBelow(const fs::path& entry, const fs::path& canonicalRoot) {
+std::optional<fs::path> FindUsbDeviceBelow(const fs::path& entry, const fs::path& canonicalRoot)
+{
     std::error_code error;
     fs::path dir = fs::canonical(entry, error);
-    if (error) return std::nullopt;
+    if (error)
+        return std::nullopt;
     while (IsInside(dir, canonicalRoot) && dir != canonicalRoot) {
-        if (access((dir / "idVendor").c_str(), F_OK) == 0) return dir;
+        if (access((dir / "idVendor").c_str(), F_OK) == 0)
+            return dir;
         dir = dir.parent_path();
     }
     return std::nullopt;
@@ -53,34 +64,43 @@ std::optional<fs::path> FindUsbDeviceBelow(const fs::path& entry, const fs::path
 
 }  // namespace
 
-bool IsMeterAdapterId(uint16_t vendorId, uint16_t productId) {
+bool IsMeterAdapterId(uint16_t vendorId, uint16_t productId)
+{
     return vendorId == kAdapterVendorId ||
            (productId >= kFirstMeterProductId && productId <= kLastMeterProductId);
 }
 
-std::optional<fs::path> FindUsbDevice(const fs::path& entry, const fs::path& sysfsRoot) {
+std::optional<fs::path> FindUsbDevice(const fs::path& entry, const fs::path& sysfsRoot)
+{
     std::error_code error;
     const fs::path root = fs::canonical(sysfsRoot, error);
-    if (error) return std::nullopt;
+    if (error)
+        return std::nullopt;
     return FindUsbDeviceBelow(entry, root);
 }
 
-std::optional<std::string> ReadAttribute(const fs::path& file) {
+std::optional<std::string> ReadAttribute(const fs::path& file)
+{
     std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
+    if (!in)
+        return std::nullopt;
     std::string text(kMaxAttributeBytes, '\0');
     in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    if (in.bad()) return std::nullopt;
+    if (in.bad())
+        return std::nullopt;
     text.resize(static_cast<std::size_t>(in.gcount()));
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
     return text;
 }
 
-std::vector<TtyAdapter> ListTtyAdapters(const TtyRoots& roots) {
+std::vector<TtyAdapter> ListTtyAdapters(const TtyRoots& roots)
+{
     std::vector<TtyAdapter> adapters;
     std::error_code error;
     const fs::path root = fs::canonical(roots.sysfs, error);
-    if (error) return adapters;
+    if (error)
+        return adapters;
     const fs::path classDir = roots.sysfs / "class" / "tty";
     for (fs::directory_iterator it(classDir, error), end; !error && it != end;
          it.increment(error)) {
@@ -89,10 +109,12 @@ std::vector<TtyAdapter> ListTtyAdapters(const TtyRoots& roots) {
         adapter.entry = it->path();
         adapter.node = roots.dev / adapter.name;
         const auto usbDevice = FindUsbDeviceBelow(adapter.entry, root);
-        if (!usbDevice) continue;
+        if (!usbDevice)
+            continue;
         const auto vendorId = ReadHexId(*usbDevice / "idVendor");
         const auto productId = ReadHexId(*usbDevice / "idProduct");
-        if (!vendorId || !productId || !IsMeterAdapterId(*vendorId, *productId)) continue;
+        if (!vendorId || !productId || !IsMeterAdapterId(*vendorId, *productId))
+            continue;
         adapter.usbDevice = *usbDevice;
         adapter.vendorId = *vendorId;
         adapter.productId = *productId;

@@ -21,13 +21,13 @@ struct TtyRoots {
 
 // One tty entry whose USB device is one of the meter's kinds of adapter.
 struct TtyAdapter {
-    std::string name;                     // entry name in class/tty, e.g. "ttyUSB0"
-    std::filesystem::path entry;          // <sysfs>/class/tty/NAME
-    std::filesystem::path node;           // <dev>/NAME
-    std::filesystem::path usbDevice;      // resolved USB device directory (holds idVendor)
-    uint16_t vendorId = 0;                // from idVendor
-    uint16_t productId = 0;               // from idProduct
-    std::string serialNumber;             // from serial; empty when the device has none
+    std::string name;                 // entry name in class/tty, e.g. "ttyUSB0"
+    std::filesystem::path entry;      // <sysfs>/class/tty/NAME
+    std::filesystem::path node;       // <dev>/NAME
+    std::filesystem::path usbDevice;  // resolved USB device directory (holds idVendor)
+    uint16_t vendorId = 0;            // from idVendor
+    uint16_t productId = 0;           // from idProduct
+    std::string serialNumber;         // from serial; empty when the device has none
 };
 
 // The USB product IDs that the meter's adapter shows in its normal and program modes come

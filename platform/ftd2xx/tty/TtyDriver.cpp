@@ -23,35 +23,44 @@ constexpr std::size_t kManufacturerSize = 32;
 constexpr std::size_t kManufacturerIdSize = 16;
 
 // Adapter text is data from a device: copied bounded by the destination, always terminated.
-void CopyText(char* destination, std::size_t size, const std::string& text) {
-    if (destination == nullptr) return;
+void CopyText(char* destination, std::size_t size, const std::string& text)
+{
+    if (destination == nullptr)
+        return;
     const std::size_t length = std::min(text.size(), size - 1);
     std::memcpy(destination, text.data(), length);
     destination[length] = '\0';
 }
 
 // The serial number as a listing hands it out, so that it opens the same adapter again.
-std::string ListedSerialNumber(const TtyAdapter& adapter) {
+std::string ListedSerialNumber(const TtyAdapter& adapter)
+{
     return adapter.serialNumber.substr(0, kSerialNumberSize - 1);
 }
 
 // Leading decimal digits of an attribute such as bMaxPower ("90mA").
-std::optional<unsigned> LeadingNumber(const std::optional<std::string>& text, int base) {
-    if (!text) return std::nullopt;
+std::optional<unsigned> LeadingNumber(const std::optional<std::string>& text, int base)
+{
+    if (!text)
+        return std::nullopt;
     unsigned value = 0;
-    const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), value, base);
-    if (error != std::errc() || end == text->data()) return std::nullopt;
+    const auto [end, error] =
+        std::from_chars(text->data(), text->data() + text->size(), value, base);
+    if (error != std::errc() || end == text->data())
+        return std::nullopt;
     return value;
 }
 
-fs::path RootFromEnvironment(const char* name, const char* fallback) {
+fs::path RootFromEnvironment(const char* name, const char* fallback)
+{
     const char* value = std::getenv(name);
     return fs::path(value != nullptr && *value != '\0' ? value : fallback);
 }
 
 }  // namespace
 
-std::unique_ptr<FtDriver> CreateTtyDriver() {
+std::unique_ptr<FtDriver> CreateTtyDriver()
+{
     return std::make_unique<TtyDriver>(TtyRoots{RootFromEnvironment("TAVRIN_SYSFS_ROOT", "/sys"),
                                                 RootFromEnvironment("TAVRIN_DEV_ROOT", "/dev")});
 }
@@ -60,54 +69,68 @@ TtyDriver::TtyDriver(TtyRoots roots) : m_roots(std::move(roots)) {}
 
 TtyDriver::~TtyDriver() = default;
 
-TtyDriver::Link* TtyDriver::Find(FT_HANDLE handle) {
+TtyDriver::Link* TtyDriver::Find(FT_HANDLE handle)
+{
     const auto it = std::find_if(m_links.begin(), m_links.end(),
                                  [handle](const auto& link) { return link.get() == handle; });
     return it == m_links.end() ? nullptr : it->get();
 }
 
-FT_STATUS TtyDriver::Hold(FT_HANDLE handle, Link** link) {
+FT_STATUS TtyDriver::Hold(FT_HANDLE handle, Link** link)
+{
     *link = Find(handle);
-    if (*link == nullptr) return FT_INVALID_HANDLE;
-    if ((*link)->port.IsOpen()) return FT_OK;
-    if (!StillPresent(**link)) return FT_DEVICE_NOT_FOUND;
+    if (*link == nullptr)
+        return FT_INVALID_HANDLE;
+    if ((*link)->port.IsOpen())
+        return FT_OK;
+    if (!StillPresent(**link))
+        return FT_DEVICE_NOT_FOUND;
     return (*link)->port.Open((*link)->adapter.node);
 }
 
-bool TtyDriver::StillPresent(const Link& link) const {
+bool TtyDriver::StillPresent(const Link& link) const
+{
     const auto usbDevice = FindUsbDevice(link.adapter.entry, m_roots.sysfs);
-    if (!usbDevice || *usbDevice != link.adapter.usbDevice) return false;
+    if (!usbDevice || *usbDevice != link.adapter.usbDevice)
+        return false;
     return ReadAttribute(*usbDevice / "serial").value_or("") == link.adapter.serialNumber;
 }
 
-FT_STATUS TtyDriver::FT_ListDevices(void* arg1, void* arg2, DWORD flags) {
+FT_STATUS TtyDriver::FT_ListDevices(void* arg1, void* arg2, DWORD flags)
+{
     if (flags == FT_LIST_NUMBER_ONLY) {
-        if (arg1 == nullptr) return FT_INVALID_PARAMETER;
+        if (arg1 == nullptr)
+            return FT_INVALID_PARAMETER;
         *static_cast<DWORD*>(arg1) = static_cast<DWORD>(ListTtyAdapters(m_roots).size());
         return FT_OK;
     }
     if (flags == (FT_LIST_BY_INDEX | FT_OPEN_BY_SERIAL_NUMBER)) {
-        if (arg2 == nullptr) return FT_INVALID_PARAMETER;
+        if (arg2 == nullptr)
+            return FT_INVALID_PARAMETER;
         const auto index = static_cast<std::size_t>(reinterpret_cast<uintptr_t>(arg1));
         const auto adapters = ListTtyAdapters(m_roots);
-        if (index >= adapters.size()) return FT_DEVICE_NOT_FOUND;
+        if (index >= adapters.size())
+            return FT_DEVICE_NOT_FOUND;
         CopyText(static_cast<char*>(arg2), kSerialNumberSize, ListedSerialNumber(adapters[index]));
         return FT_OK;
     }
     return FT_NOT_SUPPORTED;
 }
 
-FT_STATUS TtyDriver::FT_OpenEx(void* arg, DWORD flags, FT_HANDLE* handle) {
+FT_STATUS TtyDriver::FT_OpenEx(void* arg, DWORD flags, FT_HANDLE* handle)
+{
     if (flags != FT_OPEN_BY_SERIAL_NUMBER || arg == nullptr || handle == nullptr)
         return FT_INVALID_PARAMETER;
     const char* text = static_cast<const char*>(arg);
     const std::size_t length = strnlen(text, kSerialNumberSize);
-    if (length == kSerialNumberSize) return FT_INVALID_PARAMETER;
+    if (length == kSerialNumberSize)
+        return FT_INVALID_PARAMETER;
     const std::string serialNumber(text, length);
 
     // Two ttys of one USB device share its serial number; the first in name order is opened.
     for (auto& adapter : ListTtyAdapters(m_roots)) {
-        if (ListedSerialNumber(adapter) != serialNumber) continue;
+        if (ListedSerialNumber(adapter) != serialNumber)
+            continue;
         auto link = std::make_unique<Link>();
         link->adapter = std::move(adapter);
         *handle = link.get();
@@ -117,19 +140,25 @@ FT_STATUS TtyDriver::FT_OpenEx(void* arg, DWORD flags, FT_HANDLE* handle) {
     return FT_DEVICE_NOT_FOUND;
 }
 
-FT_STATUS TtyDriver::FT_Close(FT_HANDLE handle) {
+FT_STATUS TtyDriver::FT_Close(FT_HANDLE handle)
+{
     const auto it = std::find_if(m_links.begin(), m_links.end(),
                                  [handle](const auto& link) { return link.get() == handle; });
-    if (it == m_links.end()) return FT_INVALID_HANDLE;
+    if (it == m_links.end())
+        return FT_INVALID_HANDLE;
     m_links.erase(it);
     return FT_OK;
 }
 
-FT_STATUS TtyDriver::FT_EE_Read(FT_HANDLE handle, FT_PROGRAM_DATA* data) {
+FT_STATUS TtyDriver::FT_EE_Read(FT_HANDLE handle, FT_PROGRAM_DATA* data)
+{
     const Link* link = Find(handle);
-    if (link == nullptr) return FT_INVALID_HANDLE;
-    if (data == nullptr) return FT_INVALID_PARAMETER;
-    if (!StillPresent(*link)) return FT_EEPROM_READ_FAILED;
+    if (link == nullptr)
+        return FT_INVALID_HANDLE;
+    if (data == nullptr)
+        return FT_INVALID_PARAMETER;
+    if (!StillPresent(*link))
+        return FT_EEPROM_READ_FAILED;
     const TtyAdapter& adapter = link->adapter;
     data->VendorId = adapter.vendorId;
     data->ProductId = adapter.productId;
@@ -143,26 +172,30 @@ FT_STATUS TtyDriver::FT_EE_Read(FT_HANDLE handle, FT_PROGRAM_DATA* data) {
     // The configuration the kernel chose tells the bus current and the power attributes.
     if (const auto maxPower = LeadingNumber(ReadAttribute(adapter.usbDevice / "bMaxPower"), 10))
         data->MaxPower = static_cast<uint16_t>(*maxPower);
-    if (const auto attributes = LeadingNumber(ReadAttribute(adapter.usbDevice / "bmAttributes"), 16)) {
+    if (const auto attributes =
+            LeadingNumber(ReadAttribute(adapter.usbDevice / "bmAttributes"), 16)) {
         data->SelfPowered = (*attributes & 0x40) != 0 ? 1 : 0;
         data->RemoteWakeup = (*attributes & 0x20) != 0 ? 1 : 0;
     }
     return FT_OK;
 }
 
-FT_STATUS TtyDriver::FT_EE_Program(FT_HANDLE handle, FT_PROGRAM_DATA*) {
+FT_STATUS TtyDriver::FT_EE_Program(FT_HANDLE handle, FT_PROGRAM_DATA*)
+{
     // The kernel's USB-serial driver gives no way to rewrite the adapter's EEPROM.
     return Find(handle) == nullptr ? FT_INVALID_HANDLE : FT_NOT_SUPPORTED;
 }
 
-FT_STATUS TtyDriver::FT_SetBaudRate(FT_HANDLE handle, DWORD baudRate) {
+FT_STATUS TtyDriver::FT_SetBaudRate(FT_HANDLE handle, DWORD baudRate)
+{
     Link* link = nullptr;
     const FT_STATUS status = Hold(handle, &link);
     return status != FT_OK ? status : link->port.SetBaudRate(baudRate);
 }
 
 FT_STATUS TtyDriver::FT_SetDataCharacteristics(FT_HANDLE handle, uint8_t wordLength,
-                                               uint8_t stopBits, uint8_t parity) {
+                                               uint8_t stopBits, uint8_t parity)
+{
     Link* link = nullptr;
     const FT_STATUS status = Hold(handle, &link);
     return status != FT_OK ? status
@@ -170,44 +203,53 @@ FT_STATUS TtyDriver::FT_SetDataCharacteristics(FT_HANDLE handle, uint8_t wordLen
 }
 
 FT_STATUS TtyDriver::FT_SetFlowControl(FT_HANDLE handle, uint16_t flowControl, uint8_t xon,
-                                       uint8_t xoff) {
+                                       uint8_t xoff)
+{
     Link* link = nullptr;
     const FT_STATUS status = Hold(handle, &link);
     return status != FT_OK ? status : link->port.SetFlowControl(flowControl, xon, xoff);
 }
 
-FT_STATUS TtyDriver::FT_Purge(FT_HANDLE handle, DWORD mask) {
+FT_STATUS TtyDriver::FT_Purge(FT_HANDLE handle, DWORD mask)
+{
     Link* link = nullptr;
     const FT_STATUS status = Hold(handle, &link);
     return status != FT_OK ? status : link->port.Purge(mask);
 }
 
-FT_STATUS TtyDriver::FT_SetTimeouts(FT_HANDLE handle, DWORD readTimeoutMs,
-                                    DWORD writeTimeoutMs) {
+FT_STATUS TtyDriver::FT_SetTimeouts(FT_HANDLE handle, DWORD readTimeoutMs, DWORD writeTimeoutMs)
+{
     // Only remembered: the line is not touched until a read or write.
     Link* link = Find(handle);
-    if (link == nullptr) return FT_INVALID_HANDLE;
+    if (link == nullptr)
+        return FT_INVALID_HANDLE;
     link->readTimeout = std::chrono::milliseconds(readTimeoutMs);
     link->writeTimeout = std::chrono::milliseconds(writeTimeoutMs);
     return FT_OK;
 }
 
 FT_STATUS TtyDriver::FT_GetStatus(FT_HANDLE handle, DWORD* rxBytes, DWORD* txBytes,
-                                  DWORD* eventWord) {
+                                  DWORD* eventWord)
+{
     Link* link = Find(handle);
-    if (link == nullptr) return FT_INVALID_HANDLE;
+    if (link == nullptr)
+        return FT_INVALID_HANDLE;
     if (rxBytes == nullptr || txBytes == nullptr || eventWord == nullptr)
         return FT_INVALID_PARAMETER;
-    if (!StillPresent(*link)) return FT_DEVICE_NOT_FOUND;
+    if (!StillPresent(*link))
+        return FT_DEVICE_NOT_FOUND;
     DWORD rx = 0;
     DWORD tx = 0;
     if (link->port.IsOpen()) {
-        if (!link->port.StillAt(link->adapter.node)) return FT_DEVICE_NOT_FOUND;
+        if (!link->port.StillAt(link->adapter.node))
+            return FT_DEVICE_NOT_FOUND;
         const FT_STATUS status = link->port.QueueCounts(&rx, &tx);
-        if (status != FT_OK) return status;
+        if (status != FT_OK)
+            return status;
     } else {
         std::error_code error;
-        if (!fs::exists(link->adapter.node, error)) return FT_DEVICE_NOT_FOUND;
+        if (!fs::exists(link->adapter.node, error))
+            return FT_DEVICE_NOT_FOUND;
     }
     *rxBytes = rx;
     *txBytes = tx;
@@ -215,40 +257,50 @@ FT_STATUS TtyDriver::FT_GetStatus(FT_HANDLE handle, DWORD* rxBytes, DWORD* txByt
     return FT_OK;
 }
 
-FT_STATUS TtyDriver::FT_Read(FT_HANDLE handle, void* buffer, DWORD count, DWORD* bytesRead) {
-    if (bytesRead == nullptr || (buffer == nullptr && count > 0)) return FT_INVALID_PARAMETER;
+FT_STATUS TtyDriver::FT_Read(FT_HANDLE handle, void* buffer, DWORD count, DWORD* bytesRead)
+{
+    if (bytesRead == nullptr || (buffer == nullptr && count > 0))
+        return FT_INVALID_PARAMETER;
     Link* link = nullptr;
     const FT_STATUS status = Hold(handle, &link);
-    if (status != FT_OK) return status;
+    if (status != FT_OK)
+        return status;
     return link->port.Read(buffer, count, link->readTimeout, bytesRead);
 }
 
 FT_STATUS TtyDriver::FT_Write(FT_HANDLE handle, const void* buffer, DWORD count,
-                              DWORD* bytesWritten) {
-    if (bytesWritten == nullptr || (buffer == nullptr && count > 0)) return FT_INVALID_PARAMETER;
+                              DWORD* bytesWritten)
+{
+    if (bytesWritten == nullptr || (buffer == nullptr && count > 0))
+        return FT_INVALID_PARAMETER;
     Link* link = nullptr;
     const FT_STATUS status = Hold(handle, &link);
-    if (status != FT_OK) return status;
+    if (status != FT_OK)
+        return status;
     return link->port.Write(buffer, count, link->writeTimeout, bytesWritten);
 }
 
-FT_STATUS TtyDriver::FT_SetBreakOn(FT_HANDLE handle) {
+FT_STATUS TtyDriver::FT_SetBreakOn(FT_HANDLE handle)
+{
     Link* link = nullptr;
     const FT_STATUS status = Hold(handle, &link);
     return status != FT_OK ? status : link->port.SetBreak(true);
 }
 
-FT_STATUS TtyDriver::FT_SetBreakOff(FT_HANDLE handle) {
+FT_STATUS TtyDriver::FT_SetBreakOff(FT_HANDLE handle)
+{
     Link* link = nullptr;
     const FT_STATUS status = Hold(handle, &link);
     return status != FT_OK ? status : link->port.SetBreak(false);
 }
 
-FT_STATUS TtyDriver::FT_CyclePort(FT_HANDLE handle) {
+FT_STATUS TtyDriver::FT_CyclePort(FT_HANDLE handle)
+{
     // Only the holder of the port may reset the adapter under it.
     Link* link = nullptr;
     const FT_STATUS status = Hold(handle, &link);
-    if (status != FT_OK) return status;
+    if (status != FT_OK)
+        return status;
     return ResetUsbDevice(link->adapter.usbDevice, m_roots.dev) ? FT_OK : FT_IO_ERROR;
 }
 

@@ -41,8 +41,7 @@ public:
     FT_STATUS FT_SetFlowControl(FT_HANDLE handle, uint16_t flowControl, uint8_t xon,
                                 uint8_t xoff) override;
     FT_STATUS FT_Purge(FT_HANDLE handle, DWORD mask) override;
-    FT_STATUS FT_SetTimeouts(FT_HANDLE handle, DWORD readTimeoutMs,
-                             DWORD writeTimeoutMs) override;
+    FT_STATUS FT_SetTimeouts(FT_HANDLE handle, DWORD readTimeoutMs, DWORD writeTimeoutMs) override;
     FT_STATUS FT_GetStatus(FT_HANDLE handle, DWORD* rxBytes, DWORD* txBytes,
                            DWORD* eventWord) override;
     FT_STATUS FT_Read(FT_HANDLE handle, void* buffer, DWORD count, DWORD* bytesRead) override;
@@ -55,10 +54,10 @@ public:
 private:
     // What one driver handle stands for.
     struct Link {
-        TtyAdapter adapter;                                   // identity, from sysfs at open
-        TtyPort port;                                         // the node, once a line operation ran
-        std::chrono::milliseconds readTimeout{1000};          // FT_Read waits at most this long
-        std::chrono::milliseconds writeTimeout{250};          // FT_Write waits at most this long
+        TtyAdapter adapter;                           // identity, from sysfs at open
+        TtyPort port;                                 // the node, once a line operation ran
+        std::chrono::milliseconds readTimeout{1000};  // FT_Read waits at most this long
+        std::chrono::milliseconds writeTimeout{250};  // FT_Write waits at most this long
     };
 
     Link* Find(FT_HANDLE handle);

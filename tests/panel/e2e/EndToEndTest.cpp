@@ -27,9 +27,9 @@
 namespace tavrin::panel {
 namespace {
 
+using sim::SimBus;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-using sim::SimBus;
 
 constexpr const char* kFirstMeter = "SIM00001";
 constexpr const char* kSecondMeter = "SIM00002";
@@ -63,9 +63,8 @@ protected:
     static Options MeterOptions(const char* serial)
     {
         Options options{};
-        Bus().WithMeter(serial, [&](sim::MeterEmulator& meter) {
-            options = meter.State().wavelengthOptions;
-        });
+        Bus().WithMeter(
+            serial, [&](sim::MeterEmulator& meter) { options = meter.State().wavelengthOptions; });
         return options;
     }
 
@@ -145,8 +144,7 @@ protected:
         TypeInto(0, QStringLiteral("450"));
         QTest::mouseClick(dialog.SetValuesButton(), Qt::LeftButton);
         const Options sent{450, shown[1], shown[2], shown[3], shown[4]};
-        EXPECT_TRUE(QTest::qWaitFor([&] { return MeterOptions(kFirstMeter) == sent; },
-                                    kPatienceMs))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return MeterOptions(kFirstMeter) == sent; }, kPatienceMs))
             << "the meter holds " << ::testing::PrintToString(MeterOptions(kFirstMeter));
     }
 
@@ -166,8 +164,8 @@ TEST_F(PanelEndToEnd, SetValuesReachesTheMeterAndASecondMeterBringsBackItsOwnVal
     TypeInto(1, QStringLiteral("700"));
     SetMeterOption(kFirstMeter, 2, 530);
     QTest::qWait(500);
-    EXPECT_THAT(Boxes(), ElementsAre("450", "700", std::to_string(held[2]),
-                                     std::to_string(held[3]), std::to_string(held[4])));
+    EXPECT_THAT(Boxes(), ElementsAre("450", "700", std::to_string(held[2]), std::to_string(held[3]),
+                                     std::to_string(held[4])));
 
     sim::AdapterSetup second;
     second.serialNumber = kSecondMeter;
@@ -186,8 +184,8 @@ TEST_F(PanelEndToEnd, MeterPulledAndPluggedBackBringsBackItsOwnValues)
     const std::vector<std::string> shown = Boxes();
 
     ASSERT_TRUE(Bus().Pull(kFirstMeter));
-    EXPECT_TRUE(QTest::qWaitFor([this] { return dialog.Logic().LastDeviceCount() == 0; },
-                                kPatienceMs));
+    EXPECT_TRUE(
+        QTest::qWaitFor([this] { return dialog.Logic().LastDeviceCount() == 0; }, kPatienceMs));
     EXPECT_EQ(Boxes(), shown) << "with no meter the boxes stay as they were";
 
     // While the meter is away the user edits a box and the meter's own keys change an option.

@@ -59,8 +59,7 @@ std::int32_t FakeGetFiveFreqSetPoints(std::uint16_t index, std::uint16_t* o1, st
     return fresh ? 1 : 0;
 }
 
-std::int32_t FakeSetFiveFreqSetPoints(std::uint16_t index, std::uint16_t slot,
-                                      std::uint16_t value)
+std::int32_t FakeSetFiveFreqSetPoints(std::uint16_t index, std::uint16_t slot, std::uint16_t value)
 {
     Meters().calls.push_back("SetFiveFreqSetPoints(" + std::to_string(index) + ")");
     Meters().writes.push_back({index, slot, value});
@@ -123,8 +122,8 @@ std::vector<std::byte> FakeLibraryServices::Record(std::uint16_t a, std::uint16_
 {
     const std::uint32_t ms = (std::uint32_t{a} << 16) | b;
     const std::uint32_t ls = (std::uint32_t{c} << 16) | d;
-    const std::array<std::uint32_t, 13> words = {0xFEEF04BDu, 0x00010000u, ms, ls, ms, ls,
-                                                 0x3Fu, 0, 0, 2, 0, 0, 0};
+    const std::array<std::uint32_t, 13> words = {0xFEEF04BDu, 0x00010000u, ms, ls, ms, ls, 0x3Fu,
+                                                 0,           0,           2,  0,  0,  0};
     std::vector<std::byte> bytes;
     for (std::uint32_t word : words) {
         for (int i = 0; i < 4; ++i) {

@@ -21,14 +21,14 @@ struct FakeMeters {
         bool operator==(const Write&) const = default;
     };
 
-    std::uint16_t count = 0;                // GetNumDevicesConnected
-    std::bitset<255> active;                // DeviceActive
+    std::uint16_t count = 0;  // GetNumDevicesConnected
+    std::bitset<255> active;  // DeviceActive
     // The library's copy of each meter's options, and whether a reply refreshed it since the
     // last GetFiveFreqSetPoints (its result).
     std::array<std::array<std::uint16_t, 5>, 255> setPoints{};
     std::bitset<255> fresh;
-    std::vector<std::string> calls;         // "UpdateData", "SetHexMode(3)", ...
-    std::vector<Write> writes;              // SetFiveFreqSetPoints
+    std::vector<std::string> calls;  // "UpdateData", "SetHexMode(3)", ...
+    std::vector<Write> writes;       // SetFiveFreqSetPoints
 
     static FakeMeters& Instance();
     void Reset();

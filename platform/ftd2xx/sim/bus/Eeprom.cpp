@@ -12,10 +12,9 @@ constexpr uint32_t kSignature2 = 0xFFFFFFFF;
 
 bool HasSignatures(const FT_PROGRAM_DATA* data)
 {
-    return data != nullptr && data->Signature1 == kSignature1 &&
-           data->Signature2 == kSignature2 && data->Manufacturer != nullptr &&
-           data->ManufacturerId != nullptr && data->Description != nullptr &&
-           data->SerialNumber != nullptr;
+    return data != nullptr && data->Signature1 == kSignature1 && data->Signature2 == kSignature2 &&
+           data->Manufacturer != nullptr && data->ManufacturerId != nullptr &&
+           data->Description != nullptr && data->SerialNumber != nullptr;
 }
 
 void CopyOut(const std::string& text, char* buffer, std::size_t size)

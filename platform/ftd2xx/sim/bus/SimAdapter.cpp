@@ -40,8 +40,7 @@ SimAdapter::SimAdapter(AdapterSetup setup)
                           setup.serialNumber)),
       m_listedSerial(setup.serialNumber),
       m_meter(std::move(setup.meter))
-{
-}
+{}
 
 void SimAdapter::Enumerate()
 {
@@ -100,20 +99,20 @@ void SimAdapter::QueueReply(std::string line, WireClock::time_point& start,
             --active.remaining;
         }
         switch (active.fault) {
-        case ReplyFault::NoReply:
-            line.clear();
-            break;
-        case ReplyFault::WrongCheckDigits:
-            line = WithWrongCheckDigits(line);
-            break;
-        case ReplyFault::Split:
-            piece = active.piece;
-            break;
-        case ReplyFault::StartsWithE:
-            if (!line.empty()) {
-                line = FrameReply("Err");
-            }
-            break;
+            case ReplyFault::NoReply:
+                line.clear();
+                break;
+            case ReplyFault::WrongCheckDigits:
+                line = WithWrongCheckDigits(line);
+                break;
+            case ReplyFault::Split:
+                piece = active.piece;
+                break;
+            case ReplyFault::StartsWithE:
+                if (!line.empty()) {
+                    line = FrameReply("Err");
+                }
+                break;
         }
     }
     std::erase_if(m_faults, [](const ActiveFault& active) { return active.remaining == 0; });

@@ -196,8 +196,7 @@ bool SimBus::IsOpen(std::string_view serial) const
     return slot != nullptr && slot->handle != 0;
 }
 
-bool SimBus::WithMeter(std::string_view serial,
-                       const std::function<void(MeterEmulator&)>& action)
+bool SimBus::WithMeter(std::string_view serial, const std::function<void(MeterEmulator&)>& action)
 {
     std::lock_guard lock(m_mutex);
     Slot* slot = FindAny(serial);
@@ -407,9 +406,8 @@ FT_STATUS SimBus::OnHandle(DriverOp op, SimHandle handle, Body body)
 
 FT_STATUS SimBus::ReadEeprom(SimHandle handle, FT_PROGRAM_DATA* data)
 {
-    return OnHandle(DriverOp::EE_Read, handle, [&](SimAdapter& adapter) {
-        return sim::ReadEeprom(adapter.Eeprom(), data);
-    });
+    return OnHandle(DriverOp::EE_Read, handle,
+                    [&](SimAdapter& adapter) { return sim::ReadEeprom(adapter.Eeprom(), data); });
 }
 
 FT_STATUS SimBus::ProgramEeprom(SimHandle handle, const FT_PROGRAM_DATA* data)
@@ -430,8 +428,8 @@ FT_STATUS SimBus::SetBaudRate(SimHandle handle, DWORD baudRate)
     });
 }
 
-FT_STATUS SimBus::SetDataCharacteristics(SimHandle handle, uint8_t wordLength,
-                                         uint8_t stopBits, uint8_t parity)
+FT_STATUS SimBus::SetDataCharacteristics(SimHandle handle, uint8_t wordLength, uint8_t stopBits,
+                                         uint8_t parity)
 {
     return OnHandle(DriverOp::SetDataCharacteristics, handle, [&](SimAdapter& adapter) {
         // 7 or 8 data bits; 1 (0) or 2 (2) stop bits; none, odd, even, mark or space.
@@ -477,8 +475,7 @@ FT_STATUS SimBus::SetTimeouts(SimHandle handle, DWORD readTimeoutMs, DWORD write
     });
 }
 
-FT_STATUS SimBus::GetStatus(SimHandle handle, DWORD* rxBytes, DWORD* txBytes,
-                            DWORD* eventWord)
+FT_STATUS SimBus::GetStatus(SimHandle handle, DWORD* rxBytes, DWORD* txBytes, DWORD* eventWord)
 {
     return OnHandle(DriverOp::GetStatus, handle, [&](SimAdapter& adapter) {
         if (rxBytes == nullptr || txBytes == nullptr || eventWord == nullptr) {

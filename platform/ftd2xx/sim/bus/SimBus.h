@@ -138,7 +138,7 @@ private:
         unsigned skip;       // matching calls still to let through
         unsigned times;      // matching calls still to fail
         FT_STATUS status;
-        bool pull;           // pull the adapter instead of failing
+        bool pull;  // pull the adapter instead of failing
     };
     // What the faults say about one call.
     struct Verdict {

@@ -5,6 +5,7 @@ cannot be written); 2 the command line is wrong. Errors are one line on stderr.
 """
 
 import argparse
+import os
 import sys
 import time
 
@@ -174,4 +175,7 @@ def main(argv=None):
         return 1
     except KeyboardInterrupt:
         return 130
+    except BrokenPipeError:
+        # The reader of our output went away (watch | head): nothing left to do.
+        sys.stdout = open(os.devnull, "w")
     return 0

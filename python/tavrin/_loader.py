@@ -42,6 +42,15 @@ def _not_found(looked):
     )
 
 
+def _open(open_library, target, place, looked):
+    """(target, handle), or None with the reason noted under `place` in `looked`."""
+    try:
+        return target, open_library(target)
+    except OSError as error:
+        looked.append(f"{place}: {error}")
+        return None
+
+
 def load_library(
     environ=os.environ,
     package_dir=PACKAGE_DIR,
@@ -51,34 +60,32 @@ def load_library(
     """Returns (path or name loaded, library handle); raises LibraryNotFound naming every place
     looked at and why each one failed."""
     prepare_environment(environ)
+    looked = []
     chosen = environ.get(LIBRARY_VARIABLE)
     if chosen:
-        path = os.path.abspath(chosen)
-        try:
-            return path, open_library(path)
-        except OSError as error:
-            raise _not_found([f"{LIBRARY_VARIABLE}={chosen}: {error}"]) from None
+        place = f"{LIBRARY_VARIABLE}={chosen}"
+        loaded = _open(open_library, os.path.abspath(chosen), place, looked)
+        if loaded:
+            return loaded
+        raise _not_found(looked)
+    looked.append(f"{LIBRARY_VARIABLE}: not set")
 
-    looked = [f"{LIBRARY_VARIABLE}: not set"]
     bundled = bundled_path(package_dir)
     if os.path.exists(bundled):
         # The installed package links the library of its prefix: load it from there, so that
         # the libraries it needs are found beside it.
-        real = os.path.realpath(bundled)
-        try:
-            return real, open_library(real)
-        except OSError as error:
-            looked.append(f"{bundled}: {error}")
+        loaded = _open(open_library, os.path.realpath(bundled), bundled, looked)
+        if loaded:
+            return loaded
     else:
         looked.append(f"{bundled}: no such file")
 
+    place = f"the system's library search for {SYSTEM_NAME}"
     name = system_search(SYSTEM_NAME)
     if name:
-        try:
-            return name, open_library(name)
-        except OSError as error:
-            looked.append(f"the system's library search for {SYSTEM_NAME} ({name}): {error}")
+        loaded = _open(open_library, name, f"{place} ({name})", looked)
+        if loaded:
+            return loaded
     else:
-        looked.append(f"the system's library search for {SYSTEM_NAME}: nothing found")
+        looked.append(f"{place}: nothing found")
     raise _not_found(looked)
-

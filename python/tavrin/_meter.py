@@ -22,8 +22,12 @@ def _is_whole_number(value):
     return isinstance(value, int) and not isinstance(value, bool)
 
 
+def _in_range(value):
+    return _is_whole_number(value) and LOWEST_WAVELENGTH_NM <= value <= HIGHEST_WAVELENGTH_NM
+
+
 def check_wavelength(value):
-    if not _is_whole_number(value) or not LOWEST_WAVELENGTH_NM <= value <= HIGHEST_WAVELENGTH_NM:
+    if not _in_range(value):
         raise ValueError(
             f"wavelength {value!r} is outside the meter's range of "
             f"{LOWEST_WAVELENGTH_NM} to {HIGHEST_WAVELENGTH_NM} nm"
@@ -36,8 +40,7 @@ def check_options(values):
         raise ValueError(f"the meter has {OPTION_COUNT} wavelength options, not {len(values)}")
     for number, value in enumerate(values, start=1):
         unused = _is_whole_number(value) and value == 0
-        in_range = _is_whole_number(value) and LOWEST_WAVELENGTH_NM <= value <= HIGHEST_WAVELENGTH_NM
-        if not (unused or in_range):
+        if not (unused or _in_range(value)):
             raise ValueError(
                 f"wavelength option {number}: {value!r} is neither 0 (unused) nor "
                 f"{LOWEST_WAVELENGTH_NM} to {HIGHEST_WAVELENGTH_NM} nm"
@@ -46,9 +49,9 @@ def check_options(values):
 
 
 def _text(getter, index):
+    """A text of the library (every one fits TEXT_BYTES), its bytes read as Latin-1."""
     buffer = ctypes.create_string_buffer(TEXT_BYTES)
-    if getter(index, buffer, TEXT_BYTES) != 1:
-        return None
+    getter(index, buffer, TEXT_BYTES)
     return buffer.value.decode("latin-1")
 
 
@@ -79,10 +82,7 @@ class Meter(ServiceCalls):
         serial number until one is set. Assign a str of Latin-1 characters (or bytes), at most
         63 of them; "" clears the name."""
         self._require_active("read the name")
-        name = _text(lib.GetDeviceName, self.index)
-        if name is None:
-            raise Refused(self._label, "read the name", "has a name that does not fit")
-        return name
+        return _text(lib.GetDeviceName, self.index)
 
     @name.setter
     def name(self, value):

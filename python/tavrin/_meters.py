@@ -31,9 +31,10 @@ class Meters:
     """The attached meters, and the polling cycle that the library needs.
 
     The library starts no thread: nothing reaches a meter unless the host runs its polling
-    cycle. ``Meters()`` runs it in a background thread every `interval` seconds while open (a
-    ``with`` block); with ``background=False`` it runs only when you call ``poll()``, and while a
-    Meter method waits for the meter's answer.
+    cycle. ``Meters()`` finds the meters and runs the cycle in a background thread every
+    `interval` seconds until ``close()`` (or the end of its ``with`` block); with
+    ``background=False`` the cycle runs only when you call ``poll()``, and while a Meter method
+    waits for the meter's answer.
 
     ``meters[0]`` is the first meter found; ``meters["SIM00002"]`` finds a meter by its adapter's
     serial number, then by its name. `timeout` is how long Meter methods wait for an answer
@@ -53,11 +54,13 @@ class Meters:
         self._wake = threading.Event()
         self._stop = threading.Event()
         self._thread = None
+        self.open()
 
     # ---- lifetime ------------------------------------------------------------------------
 
     def open(self):
-        """Finds the meters and, unless on demand, starts the background polling cycle."""
+        """Finds the meters and, unless on demand, starts the background polling cycle (again,
+        after close())."""
         self.refresh()
         if self.background and self._thread is None:
             self._stop.clear()
@@ -74,7 +77,7 @@ class Meters:
             thread.join()
 
     def __enter__(self):
-        return self.open()
+        return self
 
     def __exit__(self, *exc):
         self.close()
@@ -156,7 +159,7 @@ class Meters:
         for meter in meters:
             if meter.serial == wanted:
                 return meter
-        named = [meter for meter in meters if meter.name == wanted]
+        named = [meter for meter in meters if meter.active and meter.name == wanted]
         if len(named) == 1:
             return named[0]
         attached = ", ".join(repr(meter) for meter in meters) or "none"

@@ -19,8 +19,9 @@ def test_the_100_reading_log_is_what_the_simulator_holds(meters, switched_on):
     log = meters[0].datalog()
     assert len(log) == 100
     readings = [as_tuple(reading) for reading in log]
-    day = next(day for day in sorted(switched_on) if date_code(day) == readings[0][2])
-    assert readings == expected_log(seed=1, count=100, logged_on=day)
+    days = {date_code(day): day for day in switched_on}
+    assert readings[0][2] in days
+    assert readings == expected_log(seed=1, count=100, logged_on=days[readings[0][2]])
 
 
 def test_each_walk_starts_at_the_first_reading(meters):

@@ -22,12 +22,14 @@ def test_finds_both_simulated_meters(meters):
         meters["SIM00009"]
 
 
+EVERY_BYTE_BUT_NUL = bytes(range(1, 256))
 NAMES = [
     pytest.param("Bench B", id="ascii"),
-    pytest.param(bytes(range(0x80, 0xBF)).decode("latin-1"), id="upper-half"),
-    pytest.param(bytes(range(1, 0x40)).decode("latin-1"), id="controls-and-punctuation"),
-    pytest.param("\xff" * 63, id="63-bytes-of-ff"),
     pytest.param("Prüfstand [1]; µW = ÷", id="settings-file-syntax"),
+    pytest.param("\xff" * 63, id="63-bytes"),
+] + [  # every byte but NUL, 63 at a time
+    pytest.param(chunk.decode("latin-1"), id=f"bytes-{chunk[0]:02x}-up")
+    for chunk in (EVERY_BYTE_BUT_NUL[start:start + 63] for start in range(0, 255, 63))
 ]
 
 

@@ -14,6 +14,7 @@ from ._reading import CSV_HEADER
 from .errors import TavrinError
 
 WATCH_HEADER = "time_s,power_W,irradiance_W_per_cm2,temperature_C"
+NO_METER = "no meter found (is it plugged in and switched on?)"
 
 
 class CommandError(Exception):
@@ -24,7 +25,7 @@ def select_meter(meters, wanted):
     """The meter the user meant: the only one, or by slot number, serial number or name."""
     attached = list(meters)
     if not attached:
-        raise CommandError("no meter found (is it plugged in and switched on?)")
+        raise CommandError(NO_METER)
     if wanted is None:
         if len(attached) == 1:
             return attached[0]
@@ -44,10 +45,10 @@ def run_list(meters, args):
     rows = [("SLOT", "SERIAL", "NAME", "DESCRIPTION")]
     rows += [(str(m.index), m.serial, m.name, m.description) for m in meters]
     if len(rows) == 1:
-        raise CommandError("no meter found (is it plugged in and switched on?)")
+        raise CommandError(NO_METER)
     widths = [max(len(row[column]) for row in rows) for column in range(3)]
     for row in rows:
-        print("  ".join(text.ljust(width) for text, width in zip(row, widths)), row[3])
+        print("  ".join([text.ljust(width) for text, width in zip(row, widths)] + [row[3]]))
 
 
 def run_watch(meters, args):
@@ -114,7 +115,8 @@ def run_plot(meters, args):
     if not readings:
         raise CommandError(f"the data log of {meter.serial} is empty: nothing to plot")
     try:
-        figure = plot.draw_log(readings, plot.log_title(meter.name, meter.serial, readings), args.by)
+        title = plot.log_title(meter.name, meter.serial, readings)
+        figure = plot.draw_log(readings, title, args.by)
     except ValueError as error:
         raise CommandError(str(error)) from None
     try:

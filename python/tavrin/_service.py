@@ -52,7 +52,9 @@ class ServiceCalls(MeterLink):
 
     def software_version(self, timeout=None):
         """The meter's software version × 100 (125 for version 1.25), from its identity."""
-        return self._polled(lib.GetSoftwareVersion, [ctypes.c_int32], timeout, "software version")[0]
+        (version,) = self._polled(lib.GetSoftwareVersion, [ctypes.c_int32], timeout,
+                                  "software version")
+        return version
 
     def serial_number(self, timeout=None):
         """The meter's own serial number (not its adapter's)."""

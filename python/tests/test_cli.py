@@ -25,9 +25,9 @@ def test_list_shows_every_meter():
     run = tavrin("list")
     assert run.returncode == 0, run.stderr
     assert run.stdout.splitlines() == [
-        "SLOT  SERIAL    NAME     DESCRIPTION",
-        "0     SIM00001  SIM00001 LED Photavo Radiometer",
-        "1     SIM00002  SIM00002 LED Photavo Radiometer",
+        "SLOT  SERIAL    NAME      DESCRIPTION",
+        "0     SIM00001  SIM00001  LED Photavo Radiometer",
+        "1     SIM00002  SIM00002  LED Photavo Radiometer",
     ]
 
 

@@ -164,7 +164,8 @@ def test_a_sleeping_meter_raises_no_reply_and_answers_once_woken(meters):
     try:
         with pytest.raises(tavrin.NoReply) as raised:
             meter.power(timeout=0.5)
-        assert str(raised.value) == "output power: meter SIM00002 (slot 1) did not answer within 0.5 s"
+        assert str(raised.value) == (
+            "output power: meter SIM00002 (slot 1) did not answer within 0.5 s")
     finally:
         lib.WakeRadiometer(meter.index)
     assert meter.power(timeout=10) == pytest.approx(0.8502, rel=0.01)

@@ -50,7 +50,8 @@ def header_struct_fields(name):
     body = re.sub(r"/\*.*?\*/", "", body, flags=re.S)
     fields = []
     for declaration in filter(None, (part.strip() for part in body.split(";"))):
-        c_type, field, count = re.fullmatch(r"(\w+\**)\s+(\**\w+)(?:\[(\d+)\])?", declaration).groups()
+        declared = re.fullmatch(r"(\w+\**)\s+(\**\w+)(?:\[(\d+)\])?", declaration)
+        c_type, field, count = declared.groups()
         c_type += "*" * field.count("*")
         field_type = _signatures.ctype(c_type)
         if c_type == "char*":

@@ -11,6 +11,8 @@ packages=(
     libcli11-dev
     clang libclang-rt-14-dev
     valgrind
+    # the Python package: built with Debian's build tools, no package index needed
+    python3 python3-build python3-setuptools python3-wheel python3-pytest python3-matplotlib
 )
 
 missing=()

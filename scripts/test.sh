@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, then configures, builds and runs every test twice: a normal build
-# and an AddressSanitizer + UndefinedBehaviorSanitizer build. Warnings are errors in both.
+# and an AddressSanitizer + UndefinedBehaviorSanitizer build. Warnings are errors in both. The
+# normal build's tests include the Python package's (/usr/bin/python3 -m pytest python/tests).
 # Then the unit and integration tests of the normal build run under valgrind memcheck, and
 # every fuzz target runs for TAVRIN_FUZZ_SECONDS (default 60) in a clang build.
 set -euo pipefail

@@ -138,6 +138,7 @@ TEST_F(FtdiEepromTest, ProgramsTheBlockThatTheAdapterShowsOnceItReenumerates)
 
     EXPECT_EQ(ListedSerials(), std::vector<std::string>{kChip}) << "not re-enumerated yet";
     ASSERT_EQ(driver.FT_CyclePort(handle), FT_OK);
+    EXPECT_EQ(driver.FT_Close(handle), FT_OK);  // what the cycled handle had in flight goes too
     ASSERT_TRUE(CountBecomes(1));
     EXPECT_EQ(ListedSerials(), std::vector<std::string>{"NV000777"});
 }

@@ -140,7 +140,10 @@ void ReceiveQueue::Stop()
     if (m_transfer == nullptr) {
         return;
     }
-    if (m_pending && libusb_cancel_transfer(m_transfer) == 0) {
+    if (m_pending) {
+        // Whatever the cancellation says (the adapter may be gone already), the transfer comes
+        // back through libusb's events, as cancelled or as ended by the adapter's departure.
+        libusb_cancel_transfer(m_transfer);
         const auto deadline = std::chrono::steady_clock::now() + kStopWait;
         while (m_pending && std::chrono::steady_clock::now() < deadline) {
             m_arrived = 0;

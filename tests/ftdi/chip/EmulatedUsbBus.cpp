@@ -22,9 +22,12 @@ constexpr unsigned char kEndpointOut = 0x02;
 constexpr std::size_t kSetupBytes = 8;
 constexpr const char* kKernelDriver = "ftdi_sio";
 // libusb waits for its device nodes with poll(), and the emulated node is always ready, so a
-// host waiting for the chip would spin on empty reaps. A reap that opens such a wait (the one
-// before it found nothing either) waits this long for the IN transfer's latency timer first;
-// the empty reap that ends a run of successful ones answers at once.
+// host waiting for the chip spins on empty reaps. Once it has reaped nothing this many times
+// in a row, each less than kSpinGap after the last, a reap waits up to kReapPatience for the
+// IN transfer's latency timer before it answers. A host that only looks now and then gets its
+// empty answers at once.
+constexpr unsigned kSpinLimit = 4;
+constexpr auto kSpinGap = std::chrono::microseconds(200);
 constexpr auto kReapPatience = std::chrono::milliseconds(2);
 
 // An owned reference to umockdev's view of client memory.
@@ -93,7 +96,8 @@ struct EmulatedUsbBus::Attachment {
     bool present = true;
     bool kernelDriverBound = false;
     bool claimed = false;
-    bool lastReapFound = false;               // the previous reap handed out a transfer
+    unsigned emptyReaps = 0;  // reaps in a row that found nothing, close together
+    Clock::time_point lastEmptyReap;
     std::deque<PendingIn> pendingIn;          // IN transfers the chip has not answered yet
     std::deque<UMockdevIoctlData*> reapable;  // finished transfers, owned references
 
@@ -435,20 +439,24 @@ int EmulatedUsbBus::ReapUrb(Attachment& attachment, UMockdevIoctlData* arg,
             DataRef pointer = Resolve(arg, 0, sizeof(void*));
             umockdev_ioctl_data_set_ptr(pointer.get(), 0, urbData);
             umockdev_ioctl_data_unref(urbData);
-            attachment.lastReapFound = true;
+            attachment.emptyReaps = 0;
             return 0;
         }
         if (!attachment.present) {
             return ENODEV;
         }
-        if (waited || attachment.lastReapFound || attachment.pendingIn.empty()) {
-            attachment.lastReapFound = false;
+        if (now - attachment.lastEmptyReap > kSpinGap) {
+            attachment.emptyReaps = 0;
+        }
+        attachment.lastEmptyReap = now;
+        if (waited || ++attachment.emptyReaps <= kSpinLimit || attachment.pendingIn.empty()) {
             return EAGAIN;
         }
         const auto due = chip.LatencyDeadline(attachment.pendingIn.front().since);
         lock.unlock();
         std::this_thread::sleep_for(std::min<Clock::duration>(due - now, kReapPatience));
         lock.lock();
+        attachment.lastEmptyReap = Clock::now();
         if (attachment.pendingIn.empty() && attachment.reapable.empty()) {
             return attachment.present ? EAGAIN : ENODEV;
         }

@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -117,20 +116,11 @@ public:
     }
 };
 
-bool IsSet(const char* variable)
-{
-    const char* value = std::getenv(variable);
-    return value != nullptr && *value != '\0';
-}
-
 class FtdiLibraryTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const char* driver = std::getenv("TAVRIN_DRIVER");
-        ASSERT_TRUE(driver != nullptr && std::string_view(driver) == "ftdi")
-            << "run through CTest, or with TAVRIN_DRIVER=ftdi and XDG_CONFIG_HOME set";
-        ASSERT_TRUE(IsSet("XDG_CONFIG_HOME")) << "meter names must not go to the user's settings";
+        ASSERT_TRUE(LoadedWithDriver("ftdi"));
         Attach({MeterChip("NV000001")});
     }
 

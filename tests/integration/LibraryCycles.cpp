@@ -1,6 +1,7 @@
 #include "LibraryCycles.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "TavrinComm.h"
@@ -15,6 +16,21 @@ constexpr int kReplyTimeoutCycles = 100;
 constexpr auto kPacedCyclePause = std::chrono::milliseconds(5);
 
 }  // namespace
+
+::testing::AssertionResult LoadedWithDriver(std::string_view driver)
+{
+    const char* chosen = std::getenv("TAVRIN_DRIVER");
+    const char* configHome = std::getenv("XDG_CONFIG_HOME");
+    if (chosen == nullptr || std::string_view(chosen) != driver) {
+        return ::testing::AssertionFailure()
+               << "run through CTest, or with TAVRIN_DRIVER=" << driver
+               << " and XDG_CONFIG_HOME set";
+    }
+    if (configHome == nullptr || *configHome == '\0') {
+        return ::testing::AssertionFailure() << "meter names must not go to the user's settings";
+    }
+    return ::testing::AssertionSuccess();
+}
 
 bool NoMeterLeft()
 {

@@ -2,10 +2,18 @@
 // meters: the host's part of every integration test.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <functional>
+#include <string_view>
 
 namespace tavrin::integration {
+
+// The library picks its driver when the process starts, so only the environment CTest gives
+// the test program can have chosen it: TAVRIN_DRIVER must name the driver the test needs, and
+// XDG_CONFIG_HOME must be set, so that meter names do not go to the user's settings.
+::testing::AssertionResult LoadedWithDriver(std::string_view driver);
 
 // No meter is counted and no slot is active.
 bool NoMeterLeft();

@@ -1,26 +1,10 @@
 #include "SimMeterFixture.h"
 
-#include <cstdlib>
-
 namespace tavrin::integration {
-
-namespace {
-
-bool IsSet(const char* variable)
-{
-    const char* value = std::getenv(variable);
-    return value != nullptr && *value != '\0';
-}
-
-}  // namespace
 
 void SimMeterFixture::SetUp()
 {
-    // The library chose its driver when the process started; only CTest can have set it.
-    const char* driver = std::getenv("TAVRIN_DRIVER");
-    ASSERT_TRUE(driver != nullptr && std::string_view(driver) == "sim")
-        << "run through CTest, or with TAVRIN_DRIVER=sim and XDG_CONFIG_HOME set";
-    ASSERT_TRUE(IsSet("XDG_CONFIG_HOME")) << "meter names must not go to the user's settings";
+    ASSERT_TRUE(LoadedWithDriver("sim"));
     Attach("pace=off");
 }
 

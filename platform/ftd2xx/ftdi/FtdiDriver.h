@@ -14,7 +14,8 @@
 // - Reads wait at most the read time-out (1000 ms until set), writes at most the write
 //   time-out (250 ms until set); a time-out of 0 means "what is there now". The receive
 //   count is that of the handle's own queue, which takes in what the chip has sent whenever
-//   the driver is called.
+//   the driver is called; the transmit count is 0, as a write returns once the chip has taken
+//   its bytes.
 // - An adapter that has left the bus shows in the status query as the event word
 //   FT_EVENT_REMOVED; every other operation on it fails.
 // - The port cycle resets the adapter, which re-enumerates: its handle dies and the next

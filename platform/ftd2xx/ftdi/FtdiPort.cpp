@@ -19,6 +19,8 @@ constexpr unsigned char kLatencyTimerMs = 2;
 // A request that the chip answers at once, for a port whose presence is in question.
 constexpr unsigned kControlTimeoutMs = 500;
 constexpr int kInterfaceNumber = 0;  // the single-channel chips have one interface
+// Request type of the chip's vendor requests that answer with data: vendor, to the device, in.
+constexpr uint8_t kVendorRequestIn = 0xC0;
 
 // D2XX values beyond the ones the library itself passes.
 constexpr uint8_t kBits7 = 7;
@@ -167,7 +169,7 @@ bool FtdiPort::StillThere()
     // apart, so this request goes to libusb directly.
     std::array<unsigned char, 2> status{};
     const int result = libusb_control_transfer(
-        m_handle, FTDI_DEVICE_IN_REQTYPE, SIO_POLL_MODEM_STATUS_REQUEST, 0,
+        m_handle, kVendorRequestIn, SIO_POLL_MODEM_STATUS_REQUEST, 0,
         static_cast<uint16_t>(m_ftdi->index), status.data(), status.size(), kControlTimeoutMs);
     if (result < 0) {
         Failed(result);

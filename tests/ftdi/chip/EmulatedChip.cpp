@@ -34,7 +34,6 @@ enum : uint8_t {
     kWriteEeprom = 0x91,
     kEraseEeprom = 0x92,
 };
-constexpr uint16_t kResetPort = 0;
 constexpr uint16_t kPurgeTransmit = 1;  // host to line
 constexpr uint16_t kPurgeReceive = 2;   // line to host
 
@@ -214,10 +213,12 @@ std::optional<std::vector<uint8_t>> EmulatedChip::VendorRequest(const ControlSet
             if (!ForPortA(setup.index) || setup.value > kPurgeReceive) {
                 return std::nullopt;
             }
-            if (setup.value == kResetPort || setup.value == kPurgeReceive) {
+            // Resetting the port empties both queues. Nothing ever waits to go out, as the line
+            // takes bytes as they come, so only the receive queue has something to drop.
+            if (setup.value != kPurgeTransmit) {
                 m_uart.Wire().Purge(now);
             }
-            return none;  // nothing waits to go out: the line takes bytes as they come
+            return none;
         case kModemControl:
             if (!ForPortA(setup.index)) {
                 return std::nullopt;

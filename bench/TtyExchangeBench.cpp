@@ -10,141 +10,22 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
-#include <memory>
-#include <optional>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include <benchmark/benchmark.h>
 
-#include "PtyMeter.h"
-#include "SysfsTree.h"
-#include "ftd2xx/tty/TtyDriver.h"
-#include "link/CTavrinComm.h"
+#include "PowerQuery.h"
+#include "PtyMeters.h"
 #include "link/Crc8.h"
 
 namespace tavrin {
 namespace {
 
-using sim::AdapterSetup;
-using sim::PtyMeter;
-using sim::SysfsTree;
-
-constexpr uint16_t kPowerCode = 2;  // response code of "Pwr?"
-
-// Meters on pseudo-terminals behind a sysfs-shaped tree, as tavrin-sim starts them.
-class PtyMeters {
-public:
-    explicit PtyMeters(int count) : m_tree(SysfsTree::Create())
-    {
-        for (int i = 0; m_tree && i < count; ++i) {
-            AdapterSetup adapter;
-            adapter.serialNumber = sim::DefaultSerialNumber(static_cast<unsigned>(i + 1));
-            auto meter = std::make_unique<PtyMeter>(adapter.meter);
-            if (!meter->Connect() ||
-                !m_tree->Add(static_cast<unsigned>(i + 1), "ttyUSB" + std::to_string(i), adapter,
-                             meter->DevicePath())) {
-                m_tree.reset();
-                return;
-            }
-            m_meters.push_back(std::move(meter));
-        }
-    }
-
-    bool Ready() const { return m_tree.has_value(); }
-    TtyRoots Roots() const { return {m_tree->SysfsRoot(), m_tree->DevRoot()}; }
-    std::string Node(int index) const
-    {
-        return (m_tree->DevRoot() / ("ttyUSB" + std::to_string(index))).string();
-    }
-    PtyMeter& Meter(int index) { return *m_meters.at(static_cast<std::size_t>(index)); }
-
-private:
-    std::optional<SysfsTree> m_tree;
-    std::vector<std::unique_ptr<PtyMeter>> m_meters;
-};
-
-// The meter's side of one line, answering in its own thread as a meter answers on its own.
-class AnsweringMeter {
-public:
-    explicit AnsweringMeter(PtyMeter& meter)
-        : m_thread([this, &meter] {
-              while (!m_stop.load()) {
-                  pollfd entry{meter.Descriptor(), POLLIN, 0};
-                  if (poll(&entry, 1, 20) > 0) {
-                      meter.Serve();
-                  }
-              }
-          })
-    {}
-    ~AnsweringMeter()
-    {
-        m_stop.store(true);
-        m_thread.join();
-    }
-
-private:
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
-};
-
-// The library's table over the tty backend after its first scan, which opens every meter.
-struct LibraryOverTty {
-    explicit LibraryOverTty(const PtyMeters& meters) : driver(meters.Roots()) { comm.UpdateData(); }
-    TtyDriver driver;
-    CTavrinComm comm{driver, [](uint32_t) {}};  // the scan's settling pauses are not waited
-};
-
-void BM_PowerQueryThroughLibrary(benchmark::State& state)
-{
-    PtyMeters meters(1);
-    if (!meters.Ready()) {
-        state.SkipWithError("no pseudo-terminal");
-        return;
-    }
-    AnsweringMeter answering(meters.Meter(0));
-    LibraryOverTty library(meters);
-    CFTDIDevice* record = library.comm.Record(0);
-    if (record == nullptr || record->LinkOpen == 0) {
-        state.SkipWithError("the library did not open the meter");
-        return;
-    }
-
-    // One polling cycle without the periodic "Sta?" that would share the line.
-    auto cycle = [&] {
-        record->StatusPollCountdown = 1;
-        library.comm.UpdateData();
-    };
-    int64_t givenUp = 0;
-    for (auto _ : state) {
-        record->OutputPower = std::numeric_limits<float>::quiet_NaN();
-        library.comm.QueueCommand(0, "Pwr?", kPowerCode);
-        // The host would poll on a timer; here it polls as fast as it can. The reply wait of
-        // the library counts cycles, not time, so the first bytes are waited for with the
-        // status query the cycle itself makes before the cycles that read them run.
-        cycle();
-        DWORD rx = 0;
-        DWORD tx = 0;
-        DWORD event = 0;
-        while (library.driver.FT_GetStatus(record->Handle, &rx, &tx, &event) == FT_OK && rx == 0) {
-        }
-        while (std::isnan(record->OutputPower) && record->PendingCode == kPowerCode) {
-            cycle();
-        }
-        if (std::isnan(record->OutputPower)) {
-            ++givenUp;
-        }
-        benchmark::DoNotOptimize(record->OutputPower);
-    }
-    state.counters["given_up"] = static_cast<double>(givenUp);
-}
-BENCHMARK(BM_PowerQueryThroughLibrary)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_PowerQueryOverTty)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // The same exchange with nothing but termios calls: framing, check digits and the hex float
 // reply decoded by hand.

@@ -9,6 +9,8 @@ packages=(
     qt6-wayland   # the panel on a Wayland display without X
     imagemagick   # scripts/panel-screenshot.sh grabs the virtual display
     libcli11-dev
+    libftdi1-dev libusb-1.0-0-dev    # the ftdi backend
+    umockdev libumockdev-dev         # its tests: an emulated adapter chip on an emulated USB bus
     clang libclang-rt-14-dev
     valgrind
     # the Python package: built with Debian's build tools, no package index needed

@@ -5,6 +5,9 @@
 
 #include "ftd2xx/sim/SimBackend.h"
 #include "ftd2xx/tty/TtyBackend.h"
+#if TAVRIN_HAVE_FTDI
+#include "ftd2xx/ftdi/FtdiBackend.h"
+#endif
 
 namespace tavrin {
 
@@ -16,6 +19,10 @@ std::unique_ptr<FtDriver> CreateDriverFromEnvironment()
         return CreateTtyDriver();
     if (name == "sim")
         return CreateSimDriver();
+#if TAVRIN_HAVE_FTDI
+    if (name == "ftdi")
+        return CreateFtdiDriver();
+#endif
     // further backends register here as they are built
     return CreateNullDriver();
 }

@@ -39,7 +39,7 @@ std::vector<RoundTrip> RoundTrips()
          [](double& v) {
              uint16_t out = 0;
              GetWaveLength(0, &out);  // the reply to the set raised the flag; this asks anew
-             const int32_t fresh = SimMeterFixture::Fresh([&] { return GetWaveLength(0, &out); });
+             const int32_t fresh = Fresh([&] { return GetWaveLength(0, &out); });
              v = out;
              return fresh;
          },

@@ -1,46 +1,10 @@
 #include "SimMeterFixture.h"
 
-#include <chrono>
-#include <cstdlib>
-#include <thread>
-
 namespace tavrin::integration {
-
-namespace {
-
-constexpr uint16_t kSlots = 255;
-// The polling cycle gives up a command that got no answer after this many cycles.
-constexpr int kReplyTimeoutCycles = 100;
-constexpr auto kPacedCyclePause = std::chrono::milliseconds(5);
-
-bool NoMeterLeft()
-{
-    if (GetNumDevicesConnected() != 0) {
-        return false;
-    }
-    for (uint16_t slot = 0; slot < kSlots; ++slot) {
-        if (DeviceActive(slot) != 0) {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool IsSet(const char* variable)
-{
-    const char* value = std::getenv(variable);
-    return value != nullptr && *value != '\0';
-}
-
-}  // namespace
 
 void SimMeterFixture::SetUp()
 {
-    // The library chose its driver when the process started; only CTest can have set it.
-    const char* driver = std::getenv("TAVRIN_DRIVER");
-    ASSERT_TRUE(driver != nullptr && std::string_view(driver) == "sim")
-        << "run through CTest, or with TAVRIN_DRIVER=sim and XDG_CONFIG_HOME set";
-    ASSERT_TRUE(IsSet("XDG_CONFIG_HOME")) << "meter names must not go to the user's settings";
+    ASSERT_TRUE(LoadedWithDriver("sim"));
     Attach("pace=off");
 }
 
@@ -58,70 +22,8 @@ void SimMeterFixture::Attach(std::string_view config)
     const auto count = static_cast<uint16_t>(bus.adapters.size());
     m_firstSerial = count > 0 ? bus.adapters.front().serialNumber : std::string();
     Bus().Configure(std::move(bus));
-    ASSERT_TRUE(PollUntil([count] {
-        for (uint16_t slot = 0; slot < count; ++slot) {
-            if (DeviceActive(slot) != 1) {
-                return false;
-            }
-        }
-        return GetNumDevicesConnected() == count;
-    })) << "the library did not take in the adapters of "
-        << config;
-}
-
-void SimMeterFixture::Cycles(int n)
-{
-    for (int i = 0; i < n; ++i) {
-        UpdateData();
-    }
-}
-
-bool SimMeterFixture::PollUntil(const std::function<bool()>& predicate, int maxCycles)
-{
-    for (int i = 0; i < maxCycles; ++i) {
-        if (predicate()) {
-            return true;
-        }
-        UpdateData();
-    }
-    return predicate();
-}
-
-bool SimMeterFixture::PollPacedUntil(const std::function<bool()>& predicate, int maxCycles)
-{
-    for (int i = 0; i < maxCycles; ++i) {
-        if (predicate()) {
-            return true;
-        }
-        UpdateData();
-        std::this_thread::sleep_for(kPacedCyclePause);
-    }
-    return predicate();
-}
-
-bool SimMeterFixture::Quiet(uint16_t index)
-{
-    constexpr int kMaxCycles = 60;
-    for (int i = 0; i < kMaxCycles; ++i) {
-        UpdateData();
-        if (DataReady(index) == 0) {
-            return true;
-        }
-    }
-    return false;
-}
-
-void SimMeterFixture::OutwaitSilence()
-{
-    Cycles(kReplyTimeoutCycles + 10);
-    Quiet();
-}
-
-int32_t SimMeterFixture::Fresh(const std::function<int32_t()>& call, uint16_t index)
-{
-    call();
-    Quiet(index);
-    return call();
+    ASSERT_TRUE(PollUntil([count] { return MetersActive(count); }))
+        << "the library did not take in the adapters of " << config;
 }
 
 std::string SimMeterFixture::SerialOrFirst(std::string_view serial) const

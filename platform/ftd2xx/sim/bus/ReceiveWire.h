@@ -13,11 +13,13 @@
 #include <string>
 #include <string_view>
 
+#include "sim/SimExport.h"
+
 namespace tavrin::sim {
 
 using WireClock = std::chrono::steady_clock;
 
-class ReceiveWire {
+class TAVRIN_SIM_API ReceiveWire {
 public:
     // Queues bytes whose first one starts at `start`; perByte 0 makes them arrive at once.
     // With piece > 0 they come in pieces of that many bytes, one more per status query.

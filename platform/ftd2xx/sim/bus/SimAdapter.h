@@ -47,7 +47,7 @@ struct LineSettings {
     }
 };
 
-class SimAdapter {
+class TAVRIN_SIM_API SimAdapter {
 public:
     explicit SimAdapter(AdapterSetup setup);
 

@@ -15,6 +15,17 @@
 
 namespace tavrin::testing {
 
+// Slot of the record for an adapter, or -1.
+inline int SlotOf(const CTavrinComm& comm, std::string_view serial)
+{
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        if (comm.Devices[slot] != nullptr && serial == comm.Devices[slot]->SerialNumber) {
+            return slot;
+        }
+    }
+    return -1;
+}
+
 // The per-record bounds: queue positions, line assembly and the awaited code.
 inline std::string BrokenRecordInvariant(const CFTDIDevice& record)
 {

@@ -1,9 +1,10 @@
 // Several meters polled for many thousands of cycles while everything that can go wrong does:
 // driver operations fail, replies arrive garbled, split, overlong or with wrong check digits,
 // adapters are pulled and plugged, also while a growth pass is listing them, and moved to
-// another port, synchronous exchanges cut into the polling. Afterwards the table must be
-// sound, no handle may have leaked, and every meter still attached must answer again soon
-// after the faults stop.
+// another port, synchronous exchanges cut into the polling. After every cycle the table must
+// be sound with no handle leaked. Every so many cycles the faults stop for a while: the records
+// of pulled meters must go, and once every meter is plugged back each one must answer again
+// soon.
 //
 // The run is reproducible: the seed is printed, and TAVRIN_SOAK_SEED replays it (or tries
 // another); TAVRIN_SOAK_CYCLES makes a longer run.

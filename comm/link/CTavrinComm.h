@@ -71,6 +71,9 @@ public:
 
     // ---- Serial link ----
     int OpenDevice(uint16_t index);
+    // Closes a link whose adapter has gone and opens the adapter again by its serial number,
+    // wherever it is attached now; the reply awaited on the old link is given up.
+    int ReopenDevice(uint16_t index);
     int RecoverDevice(uint16_t index);
     int CheckRxQueue(uint16_t index);
     int WriteText(uint16_t index, std::string_view text);
@@ -99,7 +102,17 @@ private:
     bool OpenGuard(uint16_t index);
     bool RecoveryGuard(uint16_t index);
     bool AcceptsAdapter(const CFTDIDevice& record) const;
-    bool HasRecordFor(std::string_view serialNumber) const;
+    // ---- Adapter scan steps ----
+    // Slot of the record for an adapter, or -1.
+    int SlotHolding(std::string_view serialNumber) const;
+    // The record's status query fails, or reports its adapter removed.
+    bool AdapterGone(const CFTDIDevice& record);
+    // Marks every record whose adapter is gone for pruning; returns how many stay.
+    uint16_t MarkGoneRecords();
+    // A record for a newly listed adapter in the first free slot at or after its index.
+    void TakeInAdapter(const char* serialNumber, DWORD listingIndex);
+    // Lists indexes 0 to 2 * count - 1; true when every index below the count was listed.
+    bool ListAdapters(DWORD count);
     void CloseStaleHandle(CFTDIDevice& record);
 };
 

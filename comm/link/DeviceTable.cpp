@@ -51,14 +51,83 @@ bool CTavrinComm::IsActive(uint32_t index) const
     return index < kSlotCount && Active[index] == 1 && Devices[index] != nullptr;
 }
 
-bool CTavrinComm::HasRecordFor(std::string_view serialNumber) const
+int CTavrinComm::SlotHolding(std::string_view serialNumber) const
 {
-    for (const CFTDIDevice* record : Devices) {
-        if (record != nullptr && serialNumber == record->SerialNumber) {
-            return true;
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        if (Devices[slot] != nullptr && serialNumber == Devices[slot]->SerialNumber) {
+            return slot;
         }
     }
-    return false;
+    return -1;
+}
+
+bool CTavrinComm::AdapterGone(const CFTDIDevice& record)
+{
+    DWORD rx = 0;
+    DWORD tx = 0;
+    DWORD event = 0;
+    return Driver.FT_GetStatus(record.Handle, &rx, &tx, &event) != FT_OK ||
+           event == FT_EVENT_REMOVED;
+}
+
+uint16_t CTavrinComm::MarkGoneRecords()
+{
+    uint16_t stillPresent = 0;
+    for (CFTDIDevice* record : Devices) {
+        if (record == nullptr) {
+            continue;
+        }
+        if (AdapterGone(*record)) {
+            record->Present = 0;
+            record->LinkOpen = 0;
+        } else {
+            ++stillPresent;
+        }
+    }
+    return stillPresent;
+}
+
+void CTavrinComm::TakeInAdapter(const char* serialNumber, DWORD listingIndex)
+{
+    for (DWORD j = listingIndex; j < kSlotCount; ++j) {
+        if (Devices[j] != nullptr) {
+            continue;
+        }
+        auto* record = new (std::nothrow) CFTDIDevice();
+        if (record == nullptr) {
+            return;
+        }
+        Devices[j] = record;
+        CopyText(record->SerialNumber, serialNumber);
+        OpenDevice(static_cast<uint16_t>(j));
+        return;
+    }
+}
+
+bool CTavrinComm::ListAdapters(DWORD count)
+{
+    bool listedAll = true;
+    for (DWORD k = 0; k < 2 * count; ++k) {
+        Sleep(kListingPauseMs);
+        char serial[64] = {};
+        if (Driver.FT_ListDevices(reinterpret_cast<void*>(static_cast<uintptr_t>(k)), serial,
+                                  FT_LIST_BY_INDEX | FT_OPEN_BY_SERIAL_NUMBER) != FT_OK) {
+            listedAll = listedAll && k >= count;
+            continue;
+        }
+        serial[sizeof serial - 1] = '\0';
+        const int slot = SlotHolding(serial);
+        if (slot < 0) {
+            TakeInAdapter(serial, k);
+        } else if (AdapterGone(*Devices[slot])) {
+            // Listed, yet its record's link answers no more: the adapter was pulled and
+            // plugged in again, perhaps on another port. Opening it by its serial number
+            // reaches it wherever it is now, and the meter keeps its slot.
+            ReopenDevice(static_cast<uint16_t>(slot));
+        }
+        // A record whose link still answers is left alone: one record per adapter.
+    }
+    return listedAll;
 }
 
 int CTavrinComm::ScanAdapters()
@@ -73,64 +142,28 @@ int CTavrinComm::ScanAdapters()
     }
 
     if (count < AdapterCount) {
-        // Removal pass: a record whose adapter no longer answers is marked for pruning.
-        DWORD stillPresent = 0;
-        for (CFTDIDevice* record : Devices) {
-            if (record == nullptr) {
-                continue;
-            }
-            DWORD rx = 0;
-            DWORD tx = 0;
-            DWORD event = 0;
-            if (Driver.FT_GetStatus(record->Handle, &rx, &tx, &event) != FT_OK ||
-                event == FT_EVENT_REMOVED) {
-                record->Present = 0;
-                record->LinkOpen = 0;
-            } else {
-                ++stillPresent;
-            }
-        }
-        // A status query can fail for an adapter that is still attached. Counting only the
-        // records that stay lets the next cycle's growth pass take such a meter in again;
-        // with the listing's count it would be lost until the count next changed.
-        AdapterCount = static_cast<uint16_t>(std::min(count, stillPresent));
+        // Removal pass. A status query can fail for an adapter that is still attached.
+        // Counting only the records that stay lets the next cycle's growth pass take such a
+        // meter in again; with the listing's count it would be lost until the count next
+        // changed.
+        AdapterCount = static_cast<uint16_t>(std::min<DWORD>(count, MarkGoneRecords()));
     } else {
         if (count >= kMaxAdapters) {
             return 0;
         }
         // Growth pass. The driver lists adapters in no fixed order, so every index is asked
-        // for its serial number and each one not yet in the table gets the first free slot
-        // at or after its index. The count is taken in only when every adapter below it was
-        // listed: one serial query that failed would otherwise leave that adapter out until the
-        // count next changed.
-        bool listedAll = true;
-        for (DWORD k = 0; k < 2 * count; ++k) {
-            Sleep(kListingPauseMs);
-            char serial[64] = {};
-            if (Driver.FT_ListDevices(reinterpret_cast<void*>(static_cast<uintptr_t>(k)), serial,
-                                      FT_LIST_BY_INDEX | FT_OPEN_BY_SERIAL_NUMBER) != FT_OK) {
-                listedAll = listedAll && k >= count;
-                continue;
-            }
-            serial[sizeof serial - 1] = '\0';
-            if (!HasRecordFor(serial)) {
-                for (DWORD j = k; j < kSlotCount; ++j) {
-                    if (Devices[j] != nullptr) {
-                        continue;
-                    }
-                    auto* record = new (std::nothrow) CFTDIDevice();
-                    if (record == nullptr) {
-                        break;
-                    }
-                    Devices[j] = record;
-                    CopyText(record->SerialNumber, serial);
-                    OpenDevice(static_cast<uint16_t>(j));
-                    break;
-                }
-            }
-        }
-        if (listedAll) {
+        // for its serial number.
+        if (ListAdapters(count)) {
             AdapterCount = static_cast<uint16_t>(count);
+        } else {
+            // An index below the count could not be listed: either a serial query failed for
+            // an adapter that is there, or an adapter was pulled while the pass was listing,
+            // so that the listing shrank under it. Taking the count in would hide either one
+            // until the count next changed. The records are checked as a removal pass checks
+            // them, which marks a pulled adapter's record for pruning in this cycle, and only
+            // the records that stay are counted, so the next cycle grows into any adapter
+            // that this pass missed.
+            AdapterCount = static_cast<uint16_t>(std::min<DWORD>(count, MarkGoneRecords()));
         }
         if (++ListRetries > kMaxListRetries) {
             AdapterCount = static_cast<uint16_t>(count);

@@ -98,6 +98,22 @@ int CTavrinComm::OpenDevice(uint16_t index)
     return 1;
 }
 
+int CTavrinComm::ReopenDevice(uint16_t index)
+{
+    CFTDIDevice* record = Record(index);
+    if (record == nullptr) {
+        return 0;
+    }
+    CloseStaleHandle(*record);
+    record->LinkOpen = 0;
+    // The open purges the new line, so the reply awaited on the old one can never arrive;
+    // waiting out its time-out would keep the meter's queue blocked for nothing.
+    record->PendingCode = 0;
+    record->LineIndex = 0;
+    record->LineOverflow = 0;
+    return OpenDevice(index);
+}
+
 int CTavrinComm::RecoverDevice(uint16_t index)
 {
     CFTDIDevice* record = Record(index);

@@ -120,6 +120,13 @@ void FakeTtySystem::HangUp(const std::string& name)
     master = -1;
 }
 
+void FakeTtySystem::Pull(const std::string& name)
+{
+    RemoveEntry(name);
+    RemoveNode(name);
+    HangUp(name);
+}
+
 void FakeTtySystem::ReplaceNode(const std::string& name)
 {
     int& master = m_masters.at(name);

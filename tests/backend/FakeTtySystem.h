@@ -51,6 +51,8 @@ public:
     void RemoveEntry(const std::string& name);
     void RemoveNode(const std::string& name);
     void HangUp(const std::string& name);
+    // A pulled adapter: all three go at once.
+    void Pull(const std::string& name);
     // Points dev/NAME at a new pseudo-terminal, as when another adapter gets the same name.
     void ReplaceNode(const std::string& name);
 

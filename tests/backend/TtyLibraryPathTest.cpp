@@ -3,28 +3,10 @@
 // adapter is pruned by the removal pass.
 #include <gtest/gtest.h>
 
-#include <string>
-
-#include "FakeTtySystem.h"
-#include "TtyTestHelpers.h"
-#include "link/CTavrinComm.h"
-#include "link/Crc8.h"
+#include "LibraryOverTty.h"
 
 namespace tavrin::test {
 namespace {
-
-std::string WithCheckDigits(const std::string& text)
-{
-    const CheckDigits digits = ToCheckDigits(Crc8(text));
-    return text + digits.high + digits.low;
-}
-
-class LibraryOverTty : public ::testing::Test {
-protected:
-    FakeTtySystem system;
-    TtyDriver driver{system.Roots()};
-    CTavrinComm comm{driver, [](uint32_t) {}};  // the scan's pauses are not waited here
-};
 
 TEST_F(LibraryOverTty, MeterIsFoundPolledAndItsReplyDecoded)
 {
@@ -33,18 +15,7 @@ TEST_F(LibraryOverTty, MeterIsFoundPolledAndItsReplyDecoded)
     ASSERT_TRUE(comm.IsActive(0));
     ASSERT_EQ(comm.Record(0)->LinkOpen, 1);
     EXPECT_EQ(comm.ConnectedCount, 1);
-
-    ASSERT_EQ(comm.QueueCommand(0, "Pwr?", 2), 1);
-    comm.UpdateData();
-    const std::string frame = WithCheckDigits("Pwr?") + "\r";
-    EXPECT_EQ(ReadFromMaster(system.Master("ttyUSB0"), frame.size()), frame);
-
-    const std::string reply = WithCheckDigits("Pwr=x3F800000") + " \r";
-    WriteToMaster(system.Master("ttyUSB0"), reply);
-    ASSERT_EQ(WaitForReceived(driver, comm.Record(0)->Handle, reply.size()), reply.size());
-    comm.UpdateData();
-    EXPECT_FLOAT_EQ(comm.Record(0)->OutputPower, 1.0f);
-    EXPECT_EQ(comm.Record(0)->PendingCode, 0);
+    ExpectPolledAnswer(0, "ttyUSB0");
 }
 
 TEST_F(LibraryOverTty, RejectedAdapterIsDroppedWithoutItsNodeOpened)
@@ -64,9 +35,7 @@ TEST_F(LibraryOverTty, PulledAdapterIsPrunedByTheRemovalPass)
     comm.UpdateData();
     ASSERT_EQ(comm.ConnectedCount, 2);
 
-    system.RemoveEntry("ttyUSB0");
-    system.RemoveNode("ttyUSB0");
-    system.HangUp("ttyUSB0");
+    system.Pull("ttyUSB0");
     comm.UpdateData();
     EXPECT_EQ(comm.Record(0), nullptr);
     EXPECT_FALSE(comm.IsActive(0));

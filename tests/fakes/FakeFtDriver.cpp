@@ -22,15 +22,25 @@ void CopyBounded(char* destination, size_t size, const std::string& text)
 }
 }  // namespace
 
-size_t FakeFtDriver::Plug(FakeAdapter adapter)
+size_t FakeFtDriver::Plug(FakeAdapter adapter, ListAt where)
 {
+    adapter.listRank = RankFor(where);
     adapters.push_back(std::move(adapter));
     return adapters.size() - 1;
 }
 
 void FakeFtDriver::Pull(size_t position)
 {
-    adapters.at(position).present = false;
+    FakeAdapter& adapter = adapters.at(position);
+    adapter.present = false;
+    ++adapter.pulls;
+}
+
+void FakeFtDriver::PlugBack(size_t position, ListAt where)
+{
+    FakeAdapter& adapter = adapters.at(position);
+    adapter.present = true;
+    adapter.listRank = RankFor(where);
 }
 
 void FakeFtDriver::Fail(const std::string& op, int skip, int times, FT_STATUS status)
@@ -49,7 +59,7 @@ std::vector<FakeCall> FakeFtDriver::CallsOf(const std::string& op) const
 FakeAdapter* FakeFtDriver::AdapterOf(FT_HANDLE handle)
 {
     auto found = handles_.find(handle);
-    return found == handles_.end() ? nullptr : &adapters[found->second];
+    return found == handles_.end() ? nullptr : &adapters[found->second.position];
 }
 
 FT_STATUS FakeFtDriver::Record(FakeCall call)
@@ -81,8 +91,12 @@ FT_STATUS FakeFtDriver::Record(FakeCall call)
 
 FakeAdapter* FakeFtDriver::Live(FT_HANDLE handle)
 {
-    FakeAdapter* adapter = AdapterOf(handle);
-    return adapter != nullptr && adapter->present ? adapter : nullptr;
+    auto found = handles_.find(handle);
+    if (found == handles_.end()) {
+        return nullptr;
+    }
+    FakeAdapter& adapter = adapters[found->second.position];
+    return adapter.present && adapter.pulls == found->second.pulls ? &adapter : nullptr;
 }
 
 std::vector<size_t> FakeFtDriver::Listed() const
@@ -93,6 +107,9 @@ std::vector<size_t> FakeFtDriver::Listed() const
             listed.push_back(i);
         }
     }
+    std::stable_sort(listed.begin(), listed.end(), [this](size_t a, size_t b) {
+        return adapters[a].listRank < adapters[b].listRank;
+    });
     return listed;
 }
 
@@ -129,13 +146,16 @@ FT_STATUS FakeFtDriver::FT_OpenEx(void* arg, DWORD flags, FT_HANDLE* handle)
         if (!adapters[i].present || adapters[i].serial != serial) {
             continue;
         }
-        const bool alreadyOpen = std::any_of(handles_.begin(), handles_.end(),
-                                             [&](const auto& entry) { return entry.second == i; });
+        // A handle from before the last pull holds nothing any more.
+        const bool alreadyOpen =
+            std::any_of(handles_.begin(), handles_.end(), [&](const auto& entry) {
+                return entry.second.position == i && entry.second.pulls == adapters[i].pulls;
+            });
         if (alreadyOpen && exclusiveOpen) {
             return FT_DEVICE_NOT_OPENED;
         }
         *handle = reinterpret_cast<FT_HANDLE>(nextHandle_++);
-        handles_[*handle] = i;
+        handles_[*handle] = OpenHandle{i, adapters[i].pulls};
         return FT_OK;
     }
     return FT_DEVICE_NOT_FOUND;

@@ -25,6 +25,8 @@ struct FakeAdapter {
     std::string manufacturerId = "NV";
     std::string description = "LED light meter";
     bool present = true;               // false: listing skips it and its handles fail
+    int64_t listRank = 0;              // listed in rising rank; set by each plug
+    uint32_t pulls = 0;                // handles opened before a pull stay dead for good
     std::string rx;                    // bytes waiting to be read
     std::vector<std::string> written;  // one entry per successful write
     FT_PROGRAM_DATA programmed{};      // last block handed to FT_EE_Program
@@ -37,12 +39,19 @@ struct FakeCall {
     std::string text;            // serial number of FT_OpenEx, bytes of FT_Write
 };
 
+// Where a plugged adapter lands in the listing: after every adapter, or before them.
+enum class ListAt { Last, First };
+
 class FakeFtDriver : public FtDriver {
 public:
     // Adds an adapter; returns its position in `adapters`.
-    size_t Plug(FakeAdapter adapter);
-    // Marks the adapter gone: it is no longer listed and its handles fail.
+    size_t Plug(FakeAdapter adapter, ListAt where = ListAt::Last);
+    // Marks the adapter gone: it is no longer listed, and every handle opened for it fails
+    // from now on, also once it is plugged back.
     void Pull(size_t position);
+    // Plugs a pulled adapter in again, perhaps on another port: the same serial number at
+    // another place in the listing.
+    void PlugBack(size_t position, ListAt where = ListAt::Last);
 
     // Makes `op` fail with `status` on its (skip + 1)-th call from now on, and on every call
     // after that until `times` failures have been given (times < 0: forever).
@@ -54,7 +63,7 @@ public:
     size_t CountOf(const std::string& op) const { return CallsOf(op).size(); }
     // The adapter a handle was opened for, or null.
     FakeAdapter* AdapterOf(FT_HANDLE handle);
-    // Open handles, per adapter position.
+    // Handles not closed yet, those killed by a pull included.
     size_t OpenHandleCount() const { return handles_.size(); }
 
     std::vector<FakeAdapter> adapters;
@@ -93,13 +102,21 @@ private:
     };
     // Records the call; returns the scripted failure status, or FT_OK.
     FT_STATUS Record(FakeCall call);
-    // Adapter of a handle that is open and whose adapter is present, else null.
+    struct OpenHandle {
+        size_t position;  // the adapter it was opened for
+        uint32_t pulls;   // the adapter's pulls at the open; a later pull kills the handle
+    };
+    // Adapter of a handle that is open and whose adapter is present since the open, else null.
     FakeAdapter* Live(FT_HANDLE handle);
+    // Positions of the present adapters in listing order.
     std::vector<size_t> Listed() const;
+    int64_t RankFor(ListAt where) { return where == ListAt::Last ? ++lastRank_ : --firstRank_; }
 
     std::map<std::string, Failure> failures_;
-    std::map<FT_HANDLE, size_t> handles_;  // open handle -> adapter position
+    std::map<FT_HANDLE, OpenHandle> handles_;
     uintptr_t nextHandle_ = 0x100;
+    int64_t lastRank_ = 0;   // rank of the adapter listed last so far
+    int64_t firstRank_ = 0;  // rank of the adapter listed first so far
 };
 
 }  // namespace tavrin::testing

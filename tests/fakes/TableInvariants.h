@@ -5,7 +5,6 @@
 #pragma once
 
 #include <set>
-#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -15,18 +14,32 @@
 
 namespace tavrin::testing {
 
-// The per-record bounds: queue positions, line assembly and the awaited code.
+// Slot of the record for an adapter, or -1.
+inline int SlotOf(const CTavrinComm& comm, std::string_view serial)
+{
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        if (comm.Devices[slot] != nullptr && serial == comm.Devices[slot]->SerialNumber) {
+            return slot;
+        }
+    }
+    return -1;
+}
+
+// The per-record bounds: queue positions, line assembly and the awaited code. The soak asks
+// after every cycle, so nothing is formatted unless a bound is broken.
 inline std::string BrokenRecordInvariant(const CFTDIDevice& record)
 {
-    std::ostringstream broken;
     if (record.QueueWritePos >= kQueueEntries || record.QueueReadPos >= kQueueEntries) {
-        broken << "queue positions " << record.QueueWritePos << "/" << record.QueueReadPos;
-    } else if (record.LineIndex >= kLineBufferSize) {
-        broken << "LineIndex " << record.LineIndex;
-    } else if (record.PendingCode > kHighestResponseCode) {
-        broken << "PendingCode " << record.PendingCode;
+        return "queue positions " + std::to_string(record.QueueWritePos) + "/" +
+               std::to_string(record.QueueReadPos);
     }
-    return broken.str();
+    if (record.LineIndex >= kLineBufferSize) {
+        return "LineIndex " + std::to_string(record.LineIndex);
+    }
+    if (record.PendingCode > kHighestResponseCode) {
+        return "PendingCode " + std::to_string(record.PendingCode);
+    }
+    return {};
 }
 
 // The table: an active flag only with a record, each record in one slot only, one record per
@@ -40,21 +53,21 @@ inline std::string BrokenTableInvariant(const CTavrinComm& comm, FakeFtDriver* d
     size_t handlesHeld = 0;
     for (int slot = 0; slot < kSlotCount; ++slot) {
         const CFTDIDevice* record = comm.Devices[slot];
-        const std::string where = "slot " + std::to_string(slot) + ": ";
+        auto where = [slot] { return "slot " + std::to_string(slot) + ": "; };
         if (record == nullptr) {
             if (comm.Active[slot] != 0) {
-                return where + "active flag without a record";
+                return where() + "active flag without a record";
             }
             continue;
         }
         if (!records.insert(record).second) {
-            return where + "record also held by another slot";
+            return where() + "record also held by another slot";
         }
         if (!serials.insert(record->SerialNumber).second) {
-            return where + "second record for adapter " + record->SerialNumber;
+            return where() + "second record for adapter " + record->SerialNumber;
         }
         if (std::string broken = BrokenRecordInvariant(*record); !broken.empty()) {
-            return where + broken;
+            return where() + broken;
         }
         if (driver == nullptr || record->Handle == nullptr) {
             continue;
@@ -62,10 +75,10 @@ inline std::string BrokenTableInvariant(const CTavrinComm& comm, FakeFtDriver* d
         ++handlesHeld;
         const FakeAdapter* adapter = driver->AdapterOf(record->Handle);
         if (adapter == nullptr) {
-            return where + "holds a handle the driver does not know";
+            return where() + "holds a handle the driver does not know";
         }
         if (adapter->serial != record->SerialNumber) {
-            return where + "holds a handle of adapter " + adapter->serial;
+            return where() + "holds a handle of adapter " + adapter->serial;
         }
     }
     if (driver != nullptr && driver->OpenHandleCount() != handlesHeld) {

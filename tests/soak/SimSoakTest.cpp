@@ -81,15 +81,7 @@ protected:
         const std::vector<std::string> listed = bus.ListedSerials();
         return std::find(listed.begin(), listed.end(), serial) != listed.end();
     }
-    int SlotOf(const std::string& serial) const
-    {
-        for (int slot = 0; slot < kSlotCount; ++slot) {
-            if (comm->Devices[slot] != nullptr && serial == comm->Devices[slot]->SerialNumber) {
-                return slot;
-            }
-        }
-        return -1;
-    }
+    int SlotOf(const std::string& serial) const { return testing::SlotOf(*comm, serial); }
 
     // An adapter the bus holds open belongs to a record that holds a handle.
     std::string BrokenHandleInvariant()

@@ -8,6 +8,7 @@
 
 #include "fakes/FakeFtDriver.h"
 #include "fakes/MeterFixture.h"
+#include "fakes/TableInvariants.h"
 #include "link/CTavrinComm.h"
 
 namespace tavrin {
@@ -19,15 +20,7 @@ using testing::ReplyLine;
 
 class FaultRecoveryTest : public ::testing::Test {
 protected:
-    int SlotOf(const std::string& serial) const
-    {
-        for (int slot = 0; slot < kSlotCount; ++slot) {
-            if (comm.Devices[slot] != nullptr && serial == comm.Devices[slot]->SerialNumber) {
-                return slot;
-            }
-        }
-        return -1;
-    }
+    int SlotOf(const std::string& serial) const { return testing::SlotOf(comm, serial); }
 
     // A queued "Tmp?" goes out, the meter answers, and the answer is decoded.
     void ExpectPolledAnswer(uint16_t slot)

@@ -112,6 +112,34 @@ TEST_F(SerialLinkTest, RecoveryBringsBackMeterAdaptersOnly)
     EXPECT_EQ(record.LinkOpen, 1);
 }
 
+TEST_F(SerialLinkTest, ReopenDropsTheDeadLinkAndReachesTheAdapterWhereverItIsNow)
+{
+    CFTDIDevice& record = NewRecord();
+    ASSERT_EQ(comm.OpenDevice(0), 1);
+    const FT_HANDLE dead = record.Handle;
+    record.PendingCode = 7;  // a reply was awaited when the adapter went
+    record.LineIndex = 5;
+    driver.Pull(0);
+
+    // Not back yet: the dead handle is closed all the same, and the open failure recorded.
+    EXPECT_EQ(comm.ReopenDevice(0), 0);
+    ASSERT_EQ(driver.CountOf("FT_Close"), 1u);
+    EXPECT_EQ(driver.CallsOf("FT_Close")[0].handle, dead);
+    EXPECT_EQ(record.Handle, nullptr);
+    EXPECT_EQ(record.LinkOpen, 0);
+    EXPECT_EQ(record.LinkStatus, link_status::kOpenFailed);
+
+    driver.PlugBack(0);  // on another port
+    EXPECT_EQ(comm.ReopenDevice(0), 1);
+    EXPECT_EQ(record.LinkOpen, 1);
+    EXPECT_EQ(record.LinkStatus, 0);
+    EXPECT_EQ(record.PendingCode, 0);
+    EXPECT_EQ(record.LineIndex, 0);
+    EXPECT_EQ(comm.WriteText(0, "Sta?40\r"), 1);
+    EXPECT_EQ(driver.adapters[0].written, (std::vector<std::string>{"Sta?40\r"}));
+    EXPECT_EQ(driver.OpenHandleCount(), 1u);
+}
+
 TEST_F(SerialLinkTest, WritesAreLimitedTo254Bytes)
 {
     NewRecord();

@@ -1,4 +1,4 @@
-#include "soak/ScriptedMeters.h"
+#include "fakes/ScriptedMeters.h"
 
 #include <bit>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // Meters behind the scripted fake driver, answering every frame the library writes to them:
-// a tiny responder for the soak, with replies that go wrong at a chosen rate.
+// a tiny responder for the soak and the scan tests, with replies that go wrong at a chosen rate.
 #pragma once
 
 #include <cstddef>

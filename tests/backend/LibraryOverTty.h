@@ -1,0 +1,60 @@
+// The library object over the tty backend and a throw-away system of pseudo-terminals, with
+// the meter's side of one exchange played by the test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "FakeTtySystem.h"
+#include "TtyTestHelpers.h"
+#include "fakes/TableInvariants.h"
+#include "link/CTavrinComm.h"
+#include "link/Crc8.h"
+
+namespace tavrin::test {
+
+inline std::string WithCheckDigits(const std::string& text)
+{
+    const CheckDigits digits = ToCheckDigits(Crc8(text));
+    return text + digits.high + digits.low;
+}
+
+class LibraryOverTty : public ::testing::Test {
+protected:
+    static constexpr uint32_t kListingPauseMs = 250;
+
+    // A queued "Pwr?" reaches the meter on the line of adapter NAME, and its answer comes
+    // back through the record's link and is decoded.
+    void ExpectPolledAnswer(uint16_t slot, const std::string& name)
+    {
+        const int meter = system.Master(name);
+        ASSERT_EQ(comm.QueueCommand(slot, "Pwr?", 2), 1);
+        comm.UpdateData();
+        const std::string frame = WithCheckDigits("Pwr?") + "\r";
+        ASSERT_EQ(ReadFromMaster(meter, frame.size()), frame);
+
+        const std::string reply = WithCheckDigits("Pwr=x3F800000") + " \r";
+        WriteToMaster(meter, reply);
+        ASSERT_EQ(WaitForReceived(driver, comm.Record(slot)->Handle, reply.size()), reply.size());
+        comm.Record(slot)->OutputPower = 0;
+        comm.UpdateData();
+        EXPECT_FLOAT_EQ(comm.Record(slot)->OutputPower, 1.0f);
+        EXPECT_EQ(comm.Record(slot)->PendingCode, 0);
+    }
+
+    FakeTtySystem system;
+    TtyDriver driver{system.Roots()};
+    // Runs in each pause of a growth pass, before the listing index it is given; the pauses
+    // themselves are not waited.
+    std::function<void(int)> beforeListingIndex;
+    int listingIndex = 0;
+    CTavrinComm comm{driver, [this](uint32_t milliseconds) {
+                         if (milliseconds == kListingPauseMs && beforeListingIndex) {
+                             beforeListingIndex(listingIndex++);
+                         }
+                     }};
+};
+
+}  // namespace tavrin::test

@@ -46,6 +46,7 @@ CControlPanelLogic::CControlPanelLogic(LibraryServices& services, PanelView& vie
 bool CControlPanelLogic::OnInitDialog()
 {
     if (!LoadCommLibrary()) {
+        m_bStartFailed = true;
         return false;
     }
     // The values read while binding are not shown: the first tick asks again.
@@ -138,7 +139,7 @@ std::int32_t CControlPanelLogic::ReadSetPoints(std::uint16_t index)
 void CControlPanelLogic::OnTimer()
 {
     if (!m_bBound) {
-        return;  // the close after a failed binding was refused: nothing to call
+        return;  // no library: nothing to call
     }
     m_comm.UpdateData();
     const auto count = static_cast<std::uint16_t>(m_comm.GetNumDevicesConnected());
@@ -179,6 +180,11 @@ void CControlPanelLogic::OnSetValues()
 
 bool CControlPanelLogic::CancelAllowed() const
 {
+    // The close that a failed start sends comes right after its message box, whose Enter or
+    // Escape may still be reported down; refusing it would leave a dialog that can do nothing.
+    if (m_bStartFailed) {
+        return true;
+    }
     return !m_keyDown(Key::Escape) && !m_keyDown(Key::Enter);
 }
 

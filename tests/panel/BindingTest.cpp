@@ -127,6 +127,33 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedCase{"no_offset_slope", {kMissingFunctions, kCaptionTavrin}, true}),
     [](const auto& info) { return std::string(info.param.directory); });
 
+// After a failed start the dialog's close goes through whatever keys are down, without even
+// asking for them; once the library is bound, Escape or Enter down refuses a close.
+TEST(CancelRule, KeysAreAskedOnlyWhenTheStartSucceeded)
+{
+    struct Case {
+        const char* directory;
+        bool closeAllowed;
+        int keyQueries;
+    };
+    for (const Case& c : {Case{"absent", true, 0}, Case{"no_offset_slope", true, 0},
+                          Case{"no_check_hex", false, 1}}) {
+        SCOPED_TRACE(c.directory);
+        SystemLibraryServices services(LibrarySearch({PreparedDirectory(c.directory)}));
+        RecordingView view;
+        int keyQueries = 0;
+        CControlPanelLogic logic(services, view, [&keyQueries](Key) {
+            ++keyQueries;
+            return true;
+        });
+        ::testing::internal::CaptureStderr();
+        logic.OnInitDialog();
+        ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(logic.CancelAllowed(), c.closeAllowed);
+        EXPECT_EQ(keyQueries, c.keyQueries);
+    }
+}
+
 TEST(Binding, LibraryLackingOnlyAnUnboundExportIsAccepted)
 {
     SystemLibraryServices services(LibrarySearch({PreparedDirectory("no_check_hex")}));

@@ -127,6 +127,24 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedCase{"no_offset_slope", {kMissingFunctions, kCaptionTavrin}, true}),
     [](const auto& info) { return std::string(info.param.directory); });
 
+// The message box names no folder; stderr does, for whoever started the panel from a terminal.
+TEST(Binding, LibraryOnNoFolderOfTheSearchIsReportedWithTheFolders)
+{
+    SystemLibraryServices services(
+        LibrarySearch({PreparedDirectory("absent"), PreparedDirectory("nowhere")}));
+    RecordingView view;
+    CControlPanelLogic logic(services, view, KeysUp);
+
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(logic.OnInitDialog());
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said, "QX7300ControlPanel: TavrinComm.dll not found; looked in " +
+                        PreparedDirectory("absent").string() + ", " +
+                        PreparedDirectory("nowhere").string() +
+                        " (never in the current directory)\n");
+    EXPECT_THAT(view.messages, ElementsAre(Message{kNoVersionInfo, kCaptionTavrin}));
+}
+
 // After a failed start the dialog's close goes through whatever keys are down, without even
 // asking for them; once the library is bound, Escape or Enter down refuses a close.
 TEST(CancelRule, KeysAreAskedOnlyWhenTheStartSucceeded)

@@ -2,7 +2,7 @@
 // looks for a meter at all (exit status 2, one line on stderr, nothing on stdout).
 #include <gtest/gtest.h>
 
-#include "ToolRun.h"
+#include "SimEnvironment.h"
 
 namespace tavrin::test {
 namespace {
@@ -76,6 +76,7 @@ TEST(ToolArguments, RefusedWithOneLineAndStatusTwo)
 // the command then fails for that reason instead.
 TEST(ToolArguments, EdgeValuesAreAccepted)
 {
+    const SimEnvironment noMeter("meters=0");
     const Args cases[] = {{"options", "set", "1", "0"},
                           {"options", "set", "5", "320"},
                           {"options", "set", "3", "750"},
@@ -85,7 +86,7 @@ TEST(ToolArguments, EdgeValuesAreAccepted)
                           {"name", ""}};
     for (const Args& args : cases) {
         SCOPED_TRACE(Joined(args));
-        const ToolResult result = RunTool(args, kNoDriver);
+        const ToolResult result = noMeter.Run(args);
         EXPECT_EQ(result.status, 1);
         EXPECT_NE(result.err.find("no meter found"), std::string::npos) << result.err;
     }

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "loader/FileVersion.h"
 #include "logic/PanelTexts.h"
 #include "logic/SetPointText.h"
 
@@ -12,28 +13,13 @@ namespace {
 
 constexpr std::uint32_t kFixedRecordSize = 52;
 constexpr std::uint32_t kErrorModuleNotFound = 126;
-// The fixed record's file version: most significant half at byte 8, least at byte 12.
-constexpr std::size_t kFileVersionMsAt = 8;
-constexpr std::size_t kFileVersionLsAt = 12;
-
-std::uint32_t LittleEndianWord(const std::byte* bytes)
-{
-    std::uint32_t word = 0;
-    for (int i = 0; i < 4; ++i) {
-        word |= std::to_integer<std::uint32_t>(bytes[i]) << (8 * i);
-    }
-    return word;
-}
 
 // Libraries before 1.x.1 lack exports or behave differently; the first and third numbers of
 // the file version must each be at least 1.
 bool FileVersionAccepted(const std::byte* record)
 {
-    const auto first =
-        static_cast<std::uint16_t>(LittleEndianWord(record + kFileVersionMsAt) >> 16);
-    const auto third =
-        static_cast<std::uint16_t>(LittleEndianWord(record + kFileVersionLsAt) >> 16);
-    return first >= 1 && third >= 1;
+    const auto version = FileVersionNumbers(record);
+    return version[0] >= 1 && version[2] >= 1;
 }
 
 }  // namespace

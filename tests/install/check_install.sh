@@ -57,12 +57,27 @@ case "$output" in
     *) echo "installed tavrin list printed: $output"; exit 1 ;;
 esac
 
-# The tree moved elsewhere: the control panel finds the library relative to itself (bin/../lib)
-# and binds it. Offscreen it shows nothing, but only a panel that bound the library opens the
-# meter's port, so the port of a tavrin-sim meter held by the panel's process is the proof.
-if [ -e "$prefix/bin/QX7300ControlPanel" ]; then
-    moved=$work/moved
-    mv "$prefix" "$moved"
+# The tree moved elsewhere still works: its programs find what was installed with them
+# relative to themselves.
+moved=$work/moved
+mv "$prefix" "$moved"
+
+# The doctor's fix for missing udev rules names the rules file installed beside the tool.
+fake_sys=$work/fake-sys
+mkdir -p "$fake_sys/bus/usb/devices/1-1"
+echo 0403 >"$fake_sys/bus/usb/devices/1-1/idVendor"
+echo b89c >"$fake_sys/bus/usb/devices/1-1/idProduct"
+doctor=$(TAVRIN_DRIVER=tty TAVRIN_SYSFS_ROOT="$fake_sys" TAVRIN_DEV_ROOT="$fake_sys" \
+         "$moved/bin/tavrin" doctor || true)
+case "$doctor" in
+    *"sudo install -m 644 $moved/lib/udev/rules.d/70-tavrin-meter.rules /etc/udev/rules.d/"*) ;;
+    *) echo "the moved doctor does not name the installed rules file: $doctor"; exit 1 ;;
+esac
+
+# The control panel finds the library beside it (bin/../lib) and binds it. Offscreen it shows
+# nothing, but only a panel that bound the library opens the meter's port, so the port of a
+# tavrin-sim meter held by the panel's process is the proof.
+if [ -e "$moved/bin/QX7300ControlPanel" ]; then
     pids=()
     trap 'kill "${pids[@]}" 2>/dev/null || true' EXIT
     "$moved/bin/tavrin-sim" "meters=1" </dev/null >"$work/sim.out" 2>"$work/sim.err" &
@@ -80,9 +95,7 @@ if [ -e "$prefix/bin/QX7300ControlPanel" ]; then
     pids+=("$panel")
     bound=""
     for _ in $(seq 150); do
-        for fd in /proc/"$panel"/fd/*; do
-            [ "$(readlink "$fd" 2>/dev/null)" = "$port" ] && bound=yes
-        done
+        if ls -l "/proc/$panel/fd" 2>/dev/null | grep -qF -- "-> $port"; then bound=yes; fi
         if [ -n "$bound" ] || ! kill -0 "$panel" 2>/dev/null; then break; fi
         sleep 0.1
     done

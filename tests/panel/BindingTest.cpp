@@ -94,6 +94,12 @@ struct RefusedCase {
     bool loaded;  // the library is loaded by the time it is refused
 };
 
+// The prepared library's directory, also where the test's name shows its parameter.
+void PrintTo(const RefusedCase& row, std::ostream* out)
+{
+    *out << row.directory;
+}
+
 class RefusedLibrary : public ::testing::TestWithParam<RefusedCase> {};
 
 TEST_P(RefusedLibrary, ShowsItsOneMessageAndCallsNothing)

@@ -129,6 +129,12 @@ struct SetValuesCase {
     std::vector<Write> writes;  // for the selected meter, index 2
 };
 
+// The row's name, also where the test's name shows its parameter.
+void PrintTo(const SetValuesCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
 class SetValues : public DialogTest, public ::testing::WithParamInterface<SetValuesCase> {};
 
 TEST_P(SetValues, WritesAcceptedValuesOnly)

@@ -14,7 +14,7 @@ bool Has(const std::string& text, const std::string& part)
     return text.find(part) != std::string::npos;
 }
 
-TEST(SimulatorProgram, CommandLineItDoesNotTakeGetsTheUsageAndStatusTwo)
+TEST(SimulatorProgramCommandLine, CommandLineItDoesNotTakeGetsTheUsageAndStatusTwo)
 {
     const std::vector<std::vector<std::string>> refused = {
         {"garbage"}, {"meters=2;colour=red"}, {"meters=99"}, {"-x"}, {"meters=1", "more"}};
@@ -32,7 +32,7 @@ TEST(SimulatorProgram, CommandLineItDoesNotTakeGetsTheUsageAndStatusTwo)
     EXPECT_EQ(help.err, "");
 }
 
-TEST(SimulatorProgram, PrintsAShellCommandAndNamesAnUnknownConsoleCommand)
+TEST(SimulatorProgramCommandLine, PrintsAShellCommandAndNamesAnUnknownConsoleCommand)
 {
     const ToolResult result = RunProgram(TAVRIN_SIM_PROGRAM, {"meters=2"}, {}, "frob\nquit\n");
     EXPECT_EQ(result.status, 0);

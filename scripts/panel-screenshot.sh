@@ -18,7 +18,7 @@ unset TAVRIN_SIM
 scripts/run-panel.sh &
 panel=$!
 trap 'kill "$panel" 2>/dev/null || true' EXIT
-until [ "$(readlink "/proc/$panel/exe" 2>/dev/null)" = "$PWD/build/normal/panel/QX7300ControlPanel" ]; do
+until [ "$(readlink "/proc/$panel/exe" 2>/dev/null)" = "$PWD/build/normal/bin/QX7300ControlPanel" ]; do
     if ! kill -0 "$panel" 2>/dev/null; then
         echo "panel-screenshot: the panel did not start" >&2
         exit 1

@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
 # Starts the control panel on a simulated meter: installs what is missing, builds the normal
-# build, and runs the panel with the library's sim backend (TAVRIN_SIM, if set, shapes the
-# simulated meters).
+# build's library and programs (the panel, tavrin and tavrin-sim, all in build/normal/bin),
+# and runs the panel with the library's sim backend (TAVRIN_SIM, if set, shapes the simulated
+# meters).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+scripts/install-deps.sh
+cmake -S . -B build/normal -G Ninja -DTAVRIN_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build/normal --target TavrinComm QX7300ControlPanel tavrin tavrin-sim
 
 # A display named but not there (a stale DISPLAY in a shell without X, say) would end in a
 # page of Qt diagnostics and an abort; it is found here instead, where it can be said in one
@@ -30,16 +35,13 @@ display_missing() {
 }
 missing=$(display_missing)
 if [ -n "$missing" ]; then
-    echo "run-panel: no display available ($missing); the control panel needs one." >&2
+    echo "run-panel: no display available ($missing); the control panel needs one" \
+         "(the programs are built in build/normal/bin)." >&2
     exit 1
 fi
-
-scripts/install-deps.sh
-cmake -S . -B build/normal -G Ninja -DTAVRIN_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build/normal --target TavrinComm QX7300ControlPanel
 
 # The panel finds TavrinComm.dll beside itself, on LD_LIBRARY_PATH, or where it is installed;
 # in the build tree it sits in build/normal/comm.
 export TAVRIN_DRIVER=sim
 export LD_LIBRARY_PATH="$PWD/build/normal/comm${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
-exec build/normal/panel/QX7300ControlPanel
+exec build/normal/bin/QX7300ControlPanel

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "loader/FileVersion.h"
 #include "logic/PanelTexts.h"
 #include "logic/SetPointText.h"
 
@@ -12,28 +13,13 @@ namespace {
 
 constexpr std::uint32_t kFixedRecordSize = 52;
 constexpr std::uint32_t kErrorModuleNotFound = 126;
-// The fixed record's file version: most significant half at byte 8, least at byte 12.
-constexpr std::size_t kFileVersionMsAt = 8;
-constexpr std::size_t kFileVersionLsAt = 12;
-
-std::uint32_t LittleEndianWord(const std::byte* bytes)
-{
-    std::uint32_t word = 0;
-    for (int i = 0; i < 4; ++i) {
-        word |= std::to_integer<std::uint32_t>(bytes[i]) << (8 * i);
-    }
-    return word;
-}
 
 // Libraries before 1.x.1 lack exports or behave differently; the first and third numbers of
 // the file version must each be at least 1.
 bool FileVersionAccepted(const std::byte* record)
 {
-    const auto first =
-        static_cast<std::uint16_t>(LittleEndianWord(record + kFileVersionMsAt) >> 16);
-    const auto third =
-        static_cast<std::uint16_t>(LittleEndianWord(record + kFileVersionLsAt) >> 16);
-    return first >= 1 && third >= 1;
+    const auto version = FileVersionNumbers(record);
+    return version[0] >= 1 && version[2] >= 1;
 }
 
 }  // namespace
@@ -46,6 +32,7 @@ CControlPanelLogic::CControlPanelLogic(LibraryServices& services, PanelView& vie
 bool CControlPanelLogic::OnInitDialog()
 {
     if (!LoadCommLibrary()) {
+        m_bStartFailed = true;
         return false;
     }
     // The values read while binding are not shown: the first tick asks again.
@@ -138,7 +125,7 @@ std::int32_t CControlPanelLogic::ReadSetPoints(std::uint16_t index)
 void CControlPanelLogic::OnTimer()
 {
     if (!m_bBound) {
-        return;  // the close after a failed binding was refused: nothing to call
+        return;  // no library: nothing to call
     }
     m_comm.UpdateData();
     const auto count = static_cast<std::uint16_t>(m_comm.GetNumDevicesConnected());
@@ -179,6 +166,11 @@ void CControlPanelLogic::OnSetValues()
 
 bool CControlPanelLogic::CancelAllowed() const
 {
+    // The close that a failed start sends comes right after its message box, whose Enter or
+    // Escape may still be reported down; refusing it would leave a dialog that can do nothing.
+    if (m_bStartFailed) {
+        return true;
+    }
     return !m_keyDown(Key::Escape) && !m_keyDown(Key::Enter);
 }
 

@@ -38,7 +38,8 @@ public:
     CControlPanelLogic(LibraryServices& services, PanelView& view, KeyStateQuery keyDown);
 
     // The dialog's start: binds the library and clears the set points. True when the library
-    // is bound and the timer is to run; false after the failure has been shown.
+    // is bound and the timer is to run; false after the failure has been shown, and the
+    // dialog is then to close.
     bool OnInitDialog();
 
     // Checks, loads and binds the library, polls it once and picks a meter. On failure shows
@@ -52,7 +53,8 @@ public:
     void OnSetValues();
 
     // The cancel rule: a close is refused while Escape or Enter is down, so neither key ever
-    // closes the dialog, while the close box, Alt+F4 and "Exit" do.
+    // closes the dialog, while the close box, Alt+F4 and "Exit" do. After a failed start every
+    // close is allowed, without asking for the keys.
     bool CancelAllowed() const;
 
     bool Bound() const { return m_bBound; }
@@ -73,6 +75,7 @@ private:
     void* m_hCommLib = nullptr;            // the loaded library; never unloaded
     CommEntryPoints m_comm;                // its bound exports
     bool m_bBound = false;                 // every entry point found; only then is any called
+    bool m_bStartFailed = false;           // OnInitDialog() could not bind the library
     std::uint16_t m_nSelectedDevice = 0;   // meter index the dialog works with
     std::uint16_t m_nLastDeviceCount = 0;  // meter count seen at the last scan
     std::array<std::uint16_t, kSetPointCount> m_wSetPoints{};  // the meter's options [nm]

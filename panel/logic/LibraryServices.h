@@ -31,7 +31,8 @@ public:
 };
 
 // The services of this system: our own version reader and loader, both searching the
-// program's directory, LD_LIBRARY_PATH and the installed library directory.
+// program's directory, LD_LIBRARY_PATH and the installed library directory. A library file
+// found on none of them is reported on stderr with the folders tried.
 class SystemLibraryServices final : public LibraryServices {
 public:
     explicit SystemLibraryServices(LibrarySearch search);
@@ -45,7 +46,11 @@ public:
     void* FindExport(void* library, const char* name) override;
 
 private:
+    // When the file is on none of the search's folders, says on stderr which ones were tried.
+    void SayWhereItLookedIfMissing(std::string_view fileName);
+
     LibrarySearch m_search;
+    bool m_saidWhereItLooked = false;
 };
 
 }  // namespace tavrin::panel

@@ -1,5 +1,7 @@
 #include "logic/LibraryServices.h"
 
+#include <cstdio>
+#include <string>
 #include <utility>
 
 #include "loader/LibraryLoader.h"
@@ -11,6 +13,7 @@ SystemLibraryServices::SystemLibraryServices(LibrarySearch search) : m_search(st
 
 std::uint32_t SystemLibraryServices::VersionInfoSize(std::string_view fileName)
 {
+    SayWhereItLookedIfMissing(fileName);
     return tavrin::VersionInfoSize(fileName, m_search);
 }
 
@@ -28,6 +31,7 @@ bool SystemLibraryServices::QueryVersionValue(std::span<const std::byte> info,
 
 void* SystemLibraryServices::LoadLibrary(std::string_view fileName)
 {
+    SayWhereItLookedIfMissing(fileName);
     return LoadLibraryFile(fileName, m_search);
 }
 
@@ -39,6 +43,25 @@ std::uint32_t SystemLibraryServices::LastError()
 void* SystemLibraryServices::FindExport(void* library, const char* name)
 {
     return tavrin::FindExport(library, name);
+}
+
+// The message box names no folder, so the search's path goes to stderr for whoever started the
+// program from a terminal or reads its log.
+void SystemLibraryServices::SayWhereItLookedIfMissing(std::string_view fileName)
+{
+    if (m_saidWhereItLooked || m_search.Find(fileName)) {
+        return;
+    }
+    m_saidWhereItLooked = true;
+    std::string folders;
+    for (const auto& directory : m_search.Directories()) {
+        folders += (folders.empty() ? "" : ", ") + directory.string();
+    }
+    std::fprintf(stderr,
+                 "QX7300ControlPanel: %.*s not found; looked in %s (never in the current "
+                 "directory)\n",
+                 static_cast<int>(fileName.size()), fileName.data(),
+                 folders.empty() ? "no folder" : folders.c_str());
 }
 
 }  // namespace tavrin::panel

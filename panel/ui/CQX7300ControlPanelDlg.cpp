@@ -109,8 +109,8 @@ void CQX7300ControlPanelDlg::SetMessageBox(MessageBoxFunction messageBox)
 bool CQX7300ControlPanelDlg::OnInitDialog()
 {
     if (!m_logic.OnInitDialog()) {
-        // Asks to close, through the cancel rule like every close. Should it be refused, the
-        // dialog stays up without a library and calls none of it.
+        // Asks to close, through the cancel handler like every close; after a failed start the
+        // cancel rule lets it through whatever keys are down.
         reject();
         return !m_bEnded;
     }

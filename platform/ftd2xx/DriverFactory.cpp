@@ -1,8 +1,6 @@
 #include "ftd2xx/DriverFactory.h"
 
-#include <cstdlib>
-#include <string_view>
-
+#include "ftd2xx/DriverNames.h"
 #include "ftd2xx/sim/SimBackend.h"
 #include "ftd2xx/tty/TtyBackend.h"
 #if TAVRIN_HAVE_FTDI
@@ -11,19 +9,46 @@
 
 namespace tavrin {
 
+namespace {
+
+struct Backend {
+    std::string_view name;
+    std::unique_ptr<FtDriver> (*create)();
+};
+
+// One row per name of kDriverNames, in its order.
+constexpr Backend kBackends[] = {
+    {"tty", CreateTtyDriver},
+    {"sim", CreateSimDriver},
+#if TAVRIN_HAVE_FTDI
+    {"ftdi", CreateFtdiDriver},
+#endif
+};
+
+constexpr bool EveryNameHasItsBackend()
+{
+    if (std::size(kBackends) != kDriverNames.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < kDriverNames.size(); ++i) {
+        if (kBackends[i].name != kDriverNames[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(EveryNameHasItsBackend(), "kBackends and kDriverNames list the same backends");
+
+}  // namespace
+
 std::unique_ptr<FtDriver> CreateDriverFromEnvironment()
 {
-    const char* chosen = std::getenv("TAVRIN_DRIVER");
-    const std::string_view name = chosen != nullptr && *chosen != '\0' ? chosen : "tty";
-    if (name == "tty")
-        return CreateTtyDriver();
-    if (name == "sim")
-        return CreateSimDriver();
-#if TAVRIN_HAVE_FTDI
-    if (name == "ftdi")
-        return CreateFtdiDriver();
-#endif
-    // further backends register here as they are built
+    const std::string_view name = ChosenDriverName();
+    for (const Backend& backend : kBackends) {
+        if (backend.name == name) {
+            return backend.create();
+        }
+    }
     return CreateNullDriver();
 }
 

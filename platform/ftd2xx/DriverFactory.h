@@ -1,5 +1,5 @@
-// Chooses the adapter driver backend when the library loads, from TAVRIN_DRIVER:
-// "tty" (the default on Linux), "sim", or "ftdi" where that is built. An unknown or unbuilt
+// Chooses the adapter driver backend when the library loads, from TAVRIN_DRIVER: one of the
+// names in DriverNames.h ("tty", the default on Linux, and "sim"). An unknown or unbuilt
 // backend gives a driver that lists no adapters, so the library loads and finds no meter.
 #pragma once
 

@@ -6,22 +6,16 @@
 #include <system_error>
 #include <utility>
 
-#ifndef TAVRIN_INSTALLED_LIBDIR
-#define TAVRIN_INSTALLED_LIBDIR "/usr/local/lib"
+#include "loader/ProgramDirectory.h"
+
+// The installed library directory as seen from the installed program's directory: "../lib",
+// or the multiarch folder the install used.
+#ifndef TAVRIN_LIBDIR_FROM_PROGRAM
+#define TAVRIN_LIBDIR_FROM_PROGRAM "../lib"
 #endif
 
 namespace tavrin {
 namespace {
-
-std::filesystem::path ProgramDirectory()
-{
-    std::error_code error;
-    const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error || !program.is_absolute()) {
-        return {};
-    }
-    return program.parent_path();
-}
 
 void AddIfAbsolute(std::vector<std::filesystem::path>& directories,
                    const std::filesystem::path& directory)
@@ -39,7 +33,17 @@ LibrarySearch::LibrarySearch(std::vector<std::filesystem::path> directories)
 
 LibrarySearch LibrarySearch::ForThisProgram()
 {
-    return FromParts(ProgramDirectory(), std::getenv("LD_LIBRARY_PATH"), TAVRIN_INSTALLED_LIBDIR);
+    const std::filesystem::path program = ProgramDirectory();
+    return FromParts(program, std::getenv("LD_LIBRARY_PATH"), InstalledDirectory(program));
+}
+
+std::filesystem::path LibrarySearch::InstalledDirectory(
+    const std::filesystem::path& programDirectory)
+{
+    if (programDirectory.empty()) {
+        return {};
+    }
+    return (programDirectory / TAVRIN_LIBDIR_FROM_PROGRAM).lexically_normal();
 }
 
 LibrarySearch LibrarySearch::FromParts(const std::filesystem::path& programDirectory,

@@ -8,7 +8,8 @@
 namespace tavrin {
 
 // Where a library file given by its plain name is looked for, in order: the program's own
-// directory, the directories of LD_LIBRARY_PATH, then the installed library directory.
+// directory, the directories of LD_LIBRARY_PATH, then the installed library directory, taken
+// relative to the program's directory (bin/../lib), so that an installed tree can be moved.
 // The current directory is never searched, so a library planted beside a document the user
 // happens to work in is never picked up; for the same reason empty and relative entries of
 // LD_LIBRARY_PATH (which the system loader would take relative to the current directory)
@@ -19,6 +20,10 @@ public:
 
     // The rule above, for this process and its environment.
     static LibrarySearch ForThisProgram();
+
+    // The installed library directory for a program installed in `programDirectory`; empty
+    // when that is unknown.
+    static std::filesystem::path InstalledDirectory(const std::filesystem::path& programDirectory);
 
     // The rule above from its three parts; ldLibraryPath may be null (variable unset).
     static LibrarySearch FromParts(const std::filesystem::path& programDirectory,

@@ -3,12 +3,13 @@
 //   tavrin-sim [CONFIG]
 //
 // CONFIG has the form of TAVRIN_SIM (default: the TAVRIN_SIM variable, else one meter); the
-// pace item is ignored, since a pseudo-terminal carries bytes at once. The program lays out a
-// sysfs-shaped tree and a device directory in a temporary folder, prints the environment that
-// points the tty backend at them, and serves the meters until it is told to quit, is
-// interrupted, or is terminated. Console commands on standard input: list, pull N, plug N,
-// wake N (a break on the line), power N (the power key), help, quit. At the end of standard
-// input it keeps serving until interrupted.
+// pace item is ignored, since a pseudo-terminal carries bytes at once. A CONFIG with an item
+// that does not parse, an option, or a second argument gets the usage and exit status 2
+// (--help: the usage and 0). The program lays out a sysfs-shaped tree and a device directory
+// in a temporary folder, prints the shell command that points the tty backend at them, and
+// serves the meters until it is told to quit, is interrupted, or is terminated. Console
+// commands on standard input: list, pull N, plug N, wake N (a break on the line), power N (the
+// power key), help, quit. At the end of standard input it keeps serving until interrupted.
 #include <poll.h>
 #include <unistd.h>
 
@@ -21,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "ProgramArguments.h"
 #include "PtyMeter.h"
 #include "SysfsTree.h"
 #include "bus/SimConfig.h"
@@ -56,9 +58,14 @@ const char* PowerText(PowerState power)
     return "?";
 }
 
+// Exit status of a command line the program does not accept.
+constexpr int kExitUsage = 2;
+
+constexpr char kConsoleCommands[] = "list | pull N | plug N | wake N | power N | help | quit";
+
 void PrintHelp()
 {
-    std::cerr << "commands: list | pull N | plug N | wake N | power N | help | quit\n";
+    std::cerr << "commands: " << kConsoleCommands << "\n";
 }
 
 void List(const std::vector<Station>& stations)
@@ -94,6 +101,10 @@ bool Command(const std::string& line, std::vector<Station>& stations, SysfsTree&
         PrintHelp();
         return true;
     }
+    if (verb != "pull" && verb != "plug" && verb != "wake" && verb != "power") {
+        std::cerr << "unknown command '" << verb << "'; commands: " << kConsoleCommands << "\n";
+        return true;
+    }
     if (!(words >> number) || number == 0 || number > stations.size()) {
         std::cerr << "which meter? 1 to " << stations.size() << "\n";
         return true;
@@ -114,9 +125,6 @@ bool Command(const std::string& line, std::vector<Station>& stations, SysfsTree&
         s.meter->Meter().Break();
     } else if (verb == "power") {
         s.meter->Meter().PowerKey();
-    } else {
-        PrintHelp();
-        return true;
     }
     List(stations);
     return true;
@@ -126,11 +134,16 @@ bool Command(const std::string& line, std::vector<Station>& stations, SysfsTree&
 
 int main(int argc, char** argv)
 {
-    const char* fromEnvironment = std::getenv("TAVRIN_SIM");
-    const std::string configText = argc > 1                     ? argv[1]
-                                   : fromEnvironment != nullptr ? fromEnvironment
-                                                                : "";
-    BusConfig config = ParseSimConfig(configText);
+    ProgramRequest request = ReadArguments(argc, argv, std::getenv("TAVRIN_SIM"));
+    if (request.action == ProgramRequest::Action::ShowUsage) {
+        std::cout << Usage();
+        return 0;
+    }
+    if (request.action == ProgramRequest::Action::Refuse) {
+        std::cerr << "tavrin-sim: " << request.problem << "\n" << Usage();
+        return kExitUsage;
+    }
+    BusConfig& config = request.config;
 
     auto tree = SysfsTree::Create();
     if (!tree) {
@@ -160,8 +173,10 @@ int main(int argc, char** argv)
     sigaction(SIGHUP, &action, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
-    std::printf("TAVRIN_DRIVER=tty TAVRIN_SYSFS_ROOT=%s TAVRIN_DEV_ROOT=%s\n",
-                tree->SysfsRoot().c_str(), tree->DevRoot().c_str());
+    // One line a shell can run as it is (or eval), so hosts started from it find the meters.
+    std::printf("export TAVRIN_DRIVER=tty TAVRIN_SYSFS_ROOT=%s TAVRIN_DEV_ROOT=%s\n",
+                ShellWord(tree->SysfsRoot().string()).c_str(),
+                ShellWord(tree->DevRoot().string()).c_str());
     std::fflush(stdout);
     List(stations);
     PrintHelp();

@@ -1,12 +1,14 @@
-// The command line itself: help on every command, and arguments the tool refuses before it
-// looks for a meter at all (exit status 2, one line on stderr, nothing on stdout).
+// The command line itself: help on every command, the version, and arguments the tool refuses
+// before it looks for a meter at all (exit status 2, one line in the tool's own words on
+// stderr, nothing on stdout).
 #include <gtest/gtest.h>
 
-#include "ToolRun.h"
+#include "SimEnvironment.h"
 
 namespace tavrin::test {
 namespace {
 
+// The command line is refused before the driver is asked for anything.
 const std::map<std::string, std::string> kNoDriver = {{"TAVRIN_DRIVER", "none"}};
 
 using Args = std::vector<std::string>;
@@ -43,23 +45,34 @@ struct RefusedLine {
 TEST(ToolArguments, RefusedWithOneLineAndStatusTwo)
 {
     const RefusedLine cases[] = {
-        {{}, "subcommand is required"},
+        {{}, "a command is needed: list, info, watch, options, wavelength, log, name, doctor"},
         {{"measure"}, "unknown command 'measure'"},
+        {{"--bogus"}, "unknown option '--bogus'"},
         {{"options", "set", "0", "450"}, "option number 0 is not 1 to 5"},
         {{"options", "set", "6", "450"}, "option number 6 is not 1 to 5"},
         {{"options", "set", "1", "319"}, "0 (unused) or 320 to 750 nm"},
         {{"options", "set", "1", "751"}, "0 (unused) or 320 to 750 nm"},
         {{"options", "set", "1", "-450"}, "0 (unused) or 320 to 750 nm"},
-        {{"options", "set", "1", "four"}, "VALUE"},
-        {{"options", "set", "1"}, "VALUE"},
+        {{"options", "set", "1", "four"}, "wavelength: 'four' is not a number"},
+        {{"options", "set", "one", "450"}, "option number: 'one' is not a number"},
+        {{"options", "set", "1"},
+         "options set: VALUE is missing (see 'tavrin options set --help')"},
+        {{"options", "set"}, "options set: N and VALUE are missing"},
         {{"wavelength", "0"}, "320 to 750 nm"},
         {{"wavelength", "1000"}, "320 to 750 nm"},
+        {{"wavelength", "abc"}, "wavelength: 'abc' is not a number"},
         {{"name", std::string(64, 'n')}, "at most 63 characters"},
         {{"name", "two\nlines"}, "control characters"},
-        {{"watch", "--interval", "0"}, "--interval"},
-        {{"watch", "--count", "0"}, "--count"},
-        {{"log", "--count", "--output", "log.csv"}, "excludes"},
-        {{"list", "--meter"}, "--meter"},
+        {{"watch", "--interval", "0"}, "--interval must be from 0.1 to 86400 seconds"},
+        {{"watch", "--interval", "-1"}, "--interval must be from 0.1 to 86400 seconds"},
+        {{"watch", "--interval", "soon"}, "--interval: 'soon' is not a number"},
+        {{"watch", "--count", "0"}, "--count must be from 1 to 1000000000 samples"},
+        {{"watch", "--duration", "0.05"}, "--duration must be from 0.1 to 1000000000 seconds"},
+        {{"log", "--count", "--output", "log.csv"},
+         "log: --count and --output cannot be used together"},
+        {{"list", "--meter"}, "list: --meter needs a value"},
+        {{"list", "extra"}, "list: unexpected argument 'extra'"},
+        {{"list", "--bogus"}, "list: unknown option '--bogus'"},
     };
     for (const RefusedLine& refused : cases) {
         SCOPED_TRACE(Joined(refused.args));
@@ -76,6 +89,7 @@ TEST(ToolArguments, RefusedWithOneLineAndStatusTwo)
 // the command then fails for that reason instead.
 TEST(ToolArguments, EdgeValuesAreAccepted)
 {
+    const SimEnvironment noMeter("meters=0");
     const Args cases[] = {{"options", "set", "1", "0"},
                           {"options", "set", "5", "320"},
                           {"options", "set", "3", "750"},
@@ -85,10 +99,21 @@ TEST(ToolArguments, EdgeValuesAreAccepted)
                           {"name", ""}};
     for (const Args& args : cases) {
         SCOPED_TRACE(Joined(args));
-        const ToolResult result = RunTool(args, kNoDriver);
+        const ToolResult result = noMeter.Run(args);
         EXPECT_EQ(result.status, 1);
         EXPECT_NE(result.err.find("no meter found"), std::string::npos) << result.err;
     }
+}
+
+TEST(ToolArguments, VersionNamesTheLibraryInUse)
+{
+    const ToolResult result = RunTool({"--version"}, kNoDriver);
+    EXPECT_EQ(result.status, 0);
+    const std::vector<std::string> lines = Lines(result.out);
+    ASSERT_EQ(lines.size(), 2u) << result.out;
+    EXPECT_EQ(lines[0], "tavrin 1.0.1.0");
+    EXPECT_EQ(lines[1].rfind("TavrinComm 1.0.1.0 (/", 0), 0u) << lines[1];
+    EXPECT_NE(lines[1].find("libTavrinComm.so"), std::string::npos) << lines[1];
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // "tavrin doctor" over a fake sysfs tree and device folder (TAVRIN_SYSFS_ROOT,
-// TAVRIN_DEV_ROOT), one case per reason a meter goes unseen.
+// TAVRIN_DEV_ROOT), one case per reason a meter goes unseen; and what it says of the other
+// driver backends.
 //
 //   sys/devices/usb1/1-K/                 idVendor, idProduct, serial
 //   sys/bus/usb/devices/1-K -> ../../../devices/usb1/1-K
@@ -89,11 +90,14 @@ struct DoctorCase {
 TEST(ToolDoctor, FindsTheReasonAndSaysHowToFixIt)
 {
     const DoctorCase cases[] = {
-        {"nothing on the bus", {}, 1, {"No meter adapter on the USB bus"}},
+        {"nothing on the bus",
+         {},
+         1,
+         {"Driver backend: tty (the default)", "No meter adapter found"}},
         {"only other devices",
          {{"046d", "c52b", "hidraw0"}, {"0403", "6010", "ttyUSB0"}},
          1,
-         {"No meter adapter on the USB bus"}},
+         {"No meter adapter found"}},
         {"adapter without a tty",
          {{"0403", "b89c", ""}},
          1,
@@ -102,7 +106,7 @@ TEST(ToolDoctor, FindsTheReasonAndSaysHowToFixIt)
         {"program-mode adapter of another vendor without a tty",
          {{"1234", "B89E", ""}},
          1,
-         {"Adapter 1234:B89E", "no tty is bound"}},
+         {"Adapter 1234:b89e", "no tty is bound"}},
         {"tty without its device node",
          {{"0403", "b89c", "ttyUSB0", false}},
          1,
@@ -110,7 +114,8 @@ TEST(ToolDoctor, FindsTheReasonAndSaysHowToFixIt)
         {"adapter ready",
          {{"0403", "b89c", "ttyUSB0"}},
          0,
-         {"ok: ", "dev/ttyUSB0 is ready", "No problem found."}},
+         {"Adapter 0403:b89c at USB 1-1, serial number FT1001, tty ttyUSB0",
+          "ok: ", "dev/ttyUSB0 is ready", "No problem found."}},
         {"one ready, one without a tty",
          {{"0403", "b89c", "ttyUSB0"}, {"0403", "b898", ""}},
          1,
@@ -125,6 +130,36 @@ TEST(ToolDoctor, FindsTheReasonAndSaysHowToFixIt)
         const ToolResult result = system.Doctor();
         EXPECT_EQ(result.status, c.status) << result.out << result.err;
         EXPECT_EQ(result.err, "");
+        for (const std::string& part : c.said) {
+            EXPECT_TRUE(Has(result.out, part)) << part << "\n" << result.out;
+        }
+    }
+}
+
+TEST(ToolDoctor, SaysWhichBackendIsInUse)
+{
+    struct Case {
+        std::map<std::string, std::string> env;
+        int status;
+        std::vector<std::string> said;
+    };
+    const TempDir config;
+    const Case cases[] = {
+        {{{"TAVRIN_DRIVER", "sim"},
+          {"TAVRIN_SIM", "meters=2;pace=off"},
+          {"XDG_CONFIG_HOME", config.Path().string()}},
+         0,
+         {"Driver backend: sim (TAVRIN_DRIVER=sim)", "ok: simulated meter SIM00001 in slot 0",
+          "ok: simulated meter SIM00002 in slot 1", "No problem found."}},
+        {{{"TAVRIN_DRIVER", "foo"}},
+         1,
+         {"PROBLEM: TAVRIN_DRIVER=foo names no driver backend",
+          "fix: unset TAVRIN_DRIVER, or set it to one of: tty (the default), sim"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.env.at("TAVRIN_DRIVER"));
+        const ToolResult result = RunTool({"doctor"}, c.env);
+        EXPECT_EQ(result.status, c.status) << result.out << result.err;
         for (const std::string& part : c.said) {
             EXPECT_TRUE(Has(result.out, part)) << part << "\n" << result.out;
         }

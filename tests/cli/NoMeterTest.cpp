@@ -1,4 +1,5 @@
-// Every command that talks to a meter, with none attached: one clear line and status 1.
+// Every command that talks to a meter, with none attached, or with a driver backend the
+// library does not have: one clear line and status 1.
 #include <gtest/gtest.h>
 
 #include "SimEnvironment.h"
@@ -20,17 +21,23 @@ TEST(ToolWithoutMeter, EveryMeterCommandSaysSoAndFails)
                                                             {"name"},
                                                             {"name", "Bench"},
                                                             {"--meter", "SIM00001", "info"}};
-    // No simulated meter, and a driver name that no backend answers to.
     const SimEnvironment noSimMeter("meters=0");
     const std::map<std::string, std::string> unknownDriver = {{"TAVRIN_DRIVER", "none"}};
+    struct Case {
+        const std::map<std::string, std::string>* env;
+        std::string said;
+    };
     for (const auto& args : commands) {
-        for (const auto* env : {&noSimMeter.Vars(), &unknownDriver}) {
-            SCOPED_TRACE(args.front() + " with TAVRIN_DRIVER=" + env->at("TAVRIN_DRIVER"));
-            const ToolResult result = RunTool(args, *env);
+        for (const Case& c : {Case{&noSimMeter.Vars(), "tavrin: no meter found (is it plugged in"},
+                              Case{&unknownDriver,
+                                   "tavrin: TAVRIN_DRIVER=none names no driver backend; the "
+                                   "known ones are tty (the default), sim\n"}}) {
+            SCOPED_TRACE(args.front() + " with TAVRIN_DRIVER=" + c.env->at("TAVRIN_DRIVER"));
+            const ToolResult result = RunTool(args, *c.env);
             EXPECT_EQ(result.status, 1);
             EXPECT_EQ(result.out, "");
             EXPECT_EQ(Lines(result.err).size(), 1u) << result.err;
-            EXPECT_NE(result.err.find("tavrin: no meter found"), std::string::npos) << result.err;
+            EXPECT_NE(result.err.find(c.said), std::string::npos) << result.err;
         }
     }
 }

@@ -1,9 +1,11 @@
 #include "ToolRun.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -68,44 +70,112 @@ void Drain(int outFd, int errFd, ToolResult& result)
     }
 }
 
-}  // namespace
-
-ToolResult RunTool(const std::vector<std::string>& args,
-                   const std::map<std::string, std::string>& env)
+// Starts `program` with its standard streams on the given descriptors (-1: /dev/null).
+pid_t Spawn(const std::string& program, const std::vector<std::string>& args,
+            const std::map<std::string, std::string>& env, int in, int out, int err)
 {
-    std::vector<std::string> argv = {TAVRIN_TOOL};
+    std::vector<std::string> argv = {program};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<std::string> envp = ChildEnvironment(env);
     std::vector<char*> argvPointers = Pointers(argv);
     std::vector<char*> envPointers = Pointers(envp);
-
-    int outPipe[2];
-    int errPipe[2];
-    if (pipe(outPipe) != 0 || pipe(errPipe) != 0) {
-        throw std::runtime_error("no pipe");
-    }
     const pid_t child = fork();
     if (child < 0) {
         throw std::runtime_error("no fork");
     }
     if (child == 0) {
-        dup2(outPipe[1], STDOUT_FILENO);
-        dup2(errPipe[1], STDERR_FILENO);
-        close(outPipe[0]);
-        close(outPipe[1]);
-        close(errPipe[0]);
-        close(errPipe[1]);
+        const int null = open("/dev/null", O_RDWR);
+        dup2(in >= 0 ? in : null, STDIN_FILENO);
+        dup2(out >= 0 ? out : null, STDOUT_FILENO);
+        dup2(err >= 0 ? err : null, STDERR_FILENO);
+        closefrom(STDERR_FILENO + 1);
         execve(argvPointers[0], argvPointers.data(), envPointers.data());
         _exit(127);
     }
-    close(outPipe[1]);
-    close(errPipe[1]);
-    ToolResult result;
-    Drain(outPipe[0], errPipe[0], result);
+    return child;
+}
+
+int ExitStatus(pid_t child)
+{
     int status = 0;
     waitpid(child, &status, 0);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+}  // namespace
+
+ToolResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                      const std::map<std::string, std::string>& env, const std::string& input)
+{
+    int inPipe[2];
+    int outPipe[2];
+    int errPipe[2];
+    if (pipe2(inPipe, O_CLOEXEC) != 0 || pipe2(outPipe, O_CLOEXEC) != 0 ||
+        pipe2(errPipe, O_CLOEXEC) != 0) {
+        throw std::runtime_error("no pipe");
+    }
+    const pid_t child = Spawn(program, args, env, inPipe[0], outPipe[1], errPipe[1]);
+    close(inPipe[0]);
+    close(outPipe[1]);
+    close(errPipe[1]);
+    // The input is a few short lines: it fits the pipe, so writing it first cannot block.
+    if (!input.empty() && write(inPipe[1], input.data(), input.size()) < 0) {
+        throw std::runtime_error("no input");
+    }
+    close(inPipe[1]);
+    ToolResult result;
+    Drain(outPipe[0], errPipe[0], result);
+    result.status = ExitStatus(child);
     return result;
+}
+
+ToolResult RunTool(const std::vector<std::string>& args,
+                   const std::map<std::string, std::string>& env)
+{
+    return RunProgram(TAVRIN_TOOL, args, env);
+}
+
+BackgroundProgram::BackgroundProgram(const std::string& program,
+                                     const std::vector<std::string>& args,
+                                     const std::map<std::string, std::string>& env)
+{
+    int outPipe[2];
+    if (pipe2(outPipe, O_CLOEXEC) != 0) {
+        throw std::runtime_error("no pipe");
+    }
+    m_pid = Spawn(program, args, env, -1, outPipe[1], -1);
+    close(outPipe[1]);
+    m_out = outPipe[0];
+}
+
+BackgroundProgram::~BackgroundProgram()
+{
+    kill(m_pid, SIGTERM);
+    ExitStatus(m_pid);
+    close(m_out);
+}
+
+std::optional<std::string> BackgroundProgram::ReadLine(std::chrono::milliseconds wait)
+{
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    while (m_pending.find('\n') == std::string::npos) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd ready{m_out, POLLIN, 0};
+        if (left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) != 1) {
+            return std::nullopt;
+        }
+        char buffer[4096];
+        const ssize_t got = read(m_out, buffer, sizeof buffer);
+        if (got <= 0) {
+            return std::nullopt;
+        }
+        m_pending.append(buffer, static_cast<std::size_t>(got));
+    }
+    const std::size_t end = m_pending.find('\n');
+    std::string line = m_pending.substr(0, end);
+    m_pending.erase(0, end + 1);
+    return line;
 }
 
 std::vector<std::string> Lines(const std::string& text)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build into a fresh prefix, then builds a small C host against the installed
 # package twice, once through pkg-config and once through find_package(TavrinComm), and runs
-# both builds.
+# both builds. Then it moves the installed tree elsewhere and starts its control panel there,
+# which must find and bind the library beside it.
 # Usage: check_install.sh BUILD_DIR WORK_DIR C_COMPILER [EXTRA_C_FLAGS]
 set -euo pipefail
 build=$1 work=$2 cc=$3 flags=${4:-}
@@ -56,4 +57,49 @@ case "$output" in
     *) echo "installed tavrin list printed: $output"; exit 1 ;;
 esac
 
-echo "installed package works with pkg-config and with find_package"
+# The tree moved elsewhere still works: its programs find what was installed with them
+# relative to themselves.
+moved=$work/moved
+mv "$prefix" "$moved"
+
+# The doctor's fix for missing udev rules names the rules file installed beside the tool.
+fake_sys=$work/fake-sys
+mkdir -p "$fake_sys/bus/usb/devices/1-1"
+echo 0403 >"$fake_sys/bus/usb/devices/1-1/idVendor"
+echo b89c >"$fake_sys/bus/usb/devices/1-1/idProduct"
+doctor=$(TAVRIN_DRIVER=tty TAVRIN_SYSFS_ROOT="$fake_sys" TAVRIN_DEV_ROOT="$fake_sys" \
+         "$moved/bin/tavrin" doctor || true)
+case "$doctor" in
+    *"sudo install -m 644 $moved/lib/udev/rules.d/70-tavrin-meter.rules /etc/udev/rules.d/"*) ;;
+    *) echo "the moved doctor does not name the installed rules file: $doctor"; exit 1 ;;
+esac
+
+# The control panel finds the library beside it (bin/../lib) and binds it. Offscreen it shows
+# nothing, but only a panel that bound the library opens the meter's port, so the port of a
+# tavrin-sim meter held by the panel's process is the proof.
+if [ -e "$moved/bin/QX7300ControlPanel" ]; then
+    pids=()
+    trap 'kill "${pids[@]}" 2>/dev/null || true' EXIT
+    "$moved/bin/tavrin-sim" "meters=1" </dev/null >"$work/sim.out" 2>"$work/sim.err" &
+    pids+=($!)
+    for _ in $(seq 100); do [ -s "$work/sim.out" ] && break; sleep 0.1; done
+    environment=$(head -n 1 "$work/sim.out")
+    case "$environment" in
+        "export TAVRIN_DRIVER=tty "*) eval "$environment" ;;
+        *) echo "moved tavrin-sim did not start: $environment $(cat "$work/sim.err")"; exit 1 ;;
+    esac
+    port=$(readlink -f "$TAVRIN_DEV_ROOT/ttyUSB0")
+    env -u LD_LIBRARY_PATH QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME="$work" \
+        "$moved/bin/QX7300ControlPanel" >"$work/panel.out" 2>&1 &
+    panel=$!
+    pids+=("$panel")
+    bound=""
+    for _ in $(seq 150); do
+        if ls -l "/proc/$panel/fd" 2>/dev/null | grep -qF -- "-> $port"; then bound=yes; fi
+        if [ -n "$bound" ] || ! kill -0 "$panel" 2>/dev/null; then break; fi
+        sleep 0.1
+    done
+    [ -n "$bound" ] || { echo "the moved control panel did not bind its library:"; cat "$work/panel.out"; exit 1; }
+fi
+
+echo "installed package works with pkg-config and with find_package, and where it is moved"

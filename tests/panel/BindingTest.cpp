@@ -94,6 +94,12 @@ struct RefusedCase {
     bool loaded;  // the library is loaded by the time it is refused
 };
 
+// The prepared library's directory, also where the test's name shows its parameter.
+void PrintTo(const RefusedCase& row, std::ostream* out)
+{
+    *out << row.directory;
+}
+
 class RefusedLibrary : public ::testing::TestWithParam<RefusedCase> {};
 
 TEST_P(RefusedLibrary, ShowsItsOneMessageAndCallsNothing)
@@ -126,6 +132,51 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedCase{"version_0_9_1_0", {kIncompatible, kCaptionTavrin}, true},
                       RefusedCase{"no_offset_slope", {kMissingFunctions, kCaptionTavrin}, true}),
     [](const auto& info) { return std::string(info.param.directory); });
+
+// The message box names no folder; stderr does, for whoever started the panel from a terminal.
+TEST(Binding, LibraryOnNoFolderOfTheSearchIsReportedWithTheFolders)
+{
+    SystemLibraryServices services(
+        LibrarySearch({PreparedDirectory("absent"), PreparedDirectory("nowhere")}));
+    RecordingView view;
+    CControlPanelLogic logic(services, view, KeysUp);
+
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(logic.OnInitDialog());
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said, "QX7300ControlPanel: TavrinComm.dll not found; looked in " +
+                        PreparedDirectory("absent").string() + ", " +
+                        PreparedDirectory("nowhere").string() +
+                        " (never in the current directory)\n");
+    EXPECT_THAT(view.messages, ElementsAre(Message{kNoVersionInfo, kCaptionTavrin}));
+}
+
+// After a failed start the dialog's close goes through whatever keys are down, without even
+// asking for them; once the library is bound, Escape or Enter down refuses a close.
+TEST(CancelRule, KeysAreAskedOnlyWhenTheStartSucceeded)
+{
+    struct Case {
+        const char* directory;
+        bool closeAllowed;
+        int keyQueries;
+    };
+    for (const Case& c : {Case{"absent", true, 0}, Case{"no_offset_slope", true, 0},
+                          Case{"no_check_hex", false, 1}}) {
+        SCOPED_TRACE(c.directory);
+        SystemLibraryServices services(LibrarySearch({PreparedDirectory(c.directory)}));
+        RecordingView view;
+        int keyQueries = 0;
+        CControlPanelLogic logic(services, view, [&keyQueries](Key) {
+            ++keyQueries;
+            return true;
+        });
+        ::testing::internal::CaptureStderr();
+        logic.OnInitDialog();
+        ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(logic.CancelAllowed(), c.closeAllowed);
+        EXPECT_EQ(keyQueries, c.keyQueries);
+    }
+}
 
 TEST(Binding, LibraryLackingOnlyAnUnboundExportIsAccepted)
 {

@@ -129,6 +129,12 @@ struct SetValuesCase {
     std::vector<Write> writes;  // for the selected meter, index 2
 };
 
+// The row's name, also where the test's name shows its parameter.
+void PrintTo(const SetValuesCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
 class SetValues : public DialogTest, public ::testing::WithParamInterface<SetValuesCase> {};
 
 TEST_P(SetValues, WritesAcceptedValuesOnly)
@@ -218,24 +224,33 @@ TEST_F(DialogTest, FailedBindingClosesTheDialog)
     EXPECT_EQ(dialog.DoModal(), QDialog::Rejected);
 }
 
-// Escape held down while the failure's message box closes: the close is refused, and the
-// dialog that stays open must not call into the library it never bound.
-TEST_F(DialogTest, RefusedCloseAfterFailedBindingCallsNothing)
+// The key that dismissed the failure's message box is still down when the failed start asks
+// to close: the dialog ends all the same, and calls nothing of the library it never bound.
+TEST_F(DialogTest, FailedStartEndsWhileTheKeysAreDown)
 {
     services.exports.erase("GetCurrentOffsetSlope");
     QTest::keyPress(&dialog, Qt::Key_Escape);
-    EXPECT_TRUE(dialog.OnInitDialog());
+    QTest::keyPress(&dialog, Qt::Key_Return);
+    EXPECT_FALSE(dialog.OnInitDialog());
+    QTest::keyRelease(&dialog, Qt::Key_Return);
     QTest::keyRelease(&dialog, Qt::Key_Escape);
     EXPECT_THAT(messages, ElementsAre("Tavrin.DLL Module load failure: "
                                       "Unable to load all DLL functions!"));
     EXPECT_FALSE(dialog.TimerRunning());
-
-    Meters().count = 1;
-    Meters().active[0] = true;
-    dialog.OnTimer();
-    Type({"450", "450", "450", "450", "450"});
-    PressSetValues();
     EXPECT_THAT(Meters().calls, IsEmpty());
+}
+
+// The keys down at a close refuse it only once the dialog runs.
+TEST_F(DialogTest, KeysDownRefuseTheCloseOfARunningDialog)
+{
+    ASSERT_TRUE(dialog.OnInitDialog());
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QTest::keyPress(&dialog, Qt::Key_Escape);
+    EXPECT_FALSE(dialog.close());
+    QTest::keyRelease(&dialog, Qt::Key_Escape);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_TRUE(dialog.close());
 }
 
 TEST_F(DialogTest, LaidOutInTemplateOrder)

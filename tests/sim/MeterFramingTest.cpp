@@ -13,6 +13,12 @@ struct FramingCase {
     std::string replyText;  // text of the one reply line expected, "" for no reply
 };
 
+// The row's name, also where the test's name shows its parameter.
+void PrintTo(const FramingCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
 class MeterFraming : public ::testing::TestWithParam<FramingCase> {};
 
 TEST_P(MeterFraming, AnswersOrRefusesEachFrame)

@@ -15,6 +15,12 @@ struct EnqueueWay {
     std::function<int(CTavrinComm&)> enqueue;
 };
 
+// The row's name, also where the test's name shows its parameter.
+void PrintTo(const EnqueueWay& way, std::ostream* out)
+{
+    *out << way.name;
+}
+
 class QueueCapacity : public CommandQueueTest, public ::testing::WithParamInterface<EnqueueWay> {};
 
 TEST_P(QueueCapacity, HoldsTwentyNineFramesAndTakesOneMoreAfterASend)

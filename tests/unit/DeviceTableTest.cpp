@@ -1,6 +1,7 @@
 // The table of meters over the scripted driver: scan, activation, pruning and unload.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <ostream>
 
@@ -147,7 +148,13 @@ INSTANTIATE_TEST_SUITE_P(
                       AdapterIds{0x0403, 0x6001, 1, true}, AdapterIds{0x1234, 0xB898, 1, true},
                       AdapterIds{0x1234, 0xB89F, 1, true}, AdapterIds{0x1234, 0xB897, 1, false},
                       AdapterIds{0x1234, 0xB8A0, 1, false}, AdapterIds{0x1234, 0x6001, 1, false},
-                      AdapterIds{0x0403, 0xB89C, 1, true}));
+                      AdapterIds{0x0403, 0xB89C, 1, true}),
+    [](const ::testing::TestParamInfo<AdapterIds>& info) {
+        char name[48];
+        std::snprintf(name, sizeof name, "Vendor%04X_Product%04X_ProgramMode%d", info.param.vendor,
+                      info.param.product, static_cast<int>(info.param.programMode));
+        return std::string(name);
+    });
 
 TEST_F(DeviceTableTest, SetProgramModeReturnsItsValue)
 {

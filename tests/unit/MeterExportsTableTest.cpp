@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstddef>
 #include <cstring>
 #include <functional>
@@ -73,6 +74,27 @@ struct ExportRow {
 void PrintTo(const ExportRow& row, std::ostream* os)
 {
     *os << row.call;
+}
+
+// The row's call as a test name: letters and digits kept, a minus sign spelt out, every run
+// of other characters one '_' ("SetRTD(12, 31, 10)" becomes "SetRTD_12_31_10", and
+// "SetCurrentIrrSetPoint(-1.0)" "SetCurrentIrrSetPoint_minus1_0").
+std::string RowName(const ::testing::TestParamInfo<ExportRow>& info)
+{
+    std::string name;
+    for (const char* c = info.param.call; *c != '\0'; ++c) {
+        if (std::isalnum(static_cast<unsigned char>(*c))) {
+            name += *c;
+        } else if (*c == '-') {
+            name += name.empty() || name.back() == '_' ? "minus" : "_minus";
+        } else if (!name.empty() && name.back() != '_') {
+            name += '_';
+        }
+    }
+    while (!name.empty() && name.back() == '_') {
+        name.pop_back();
+    }
+    return name;
 }
 
 // A row's call: the slot comes from the test, outputs and inputs from Outputs.
@@ -300,7 +322,7 @@ TEST_P(ExportTable, SlotWithoutMeterOrOutsideTheTableTouchesNothing)
     EXPECT_TRUE(QueueEntries().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Exports, ExportTable, ::testing::ValuesIn(kExports));
+INSTANTIATE_TEST_SUITE_P(Exports, ExportTable, ::testing::ValuesIn(kExports), RowName);
 
 class QueuedExportTable : public MeterExports, public ::testing::WithParamInterface<ExportRow> {};
 
@@ -322,7 +344,7 @@ TEST_P(QueuedExportTable, FullQueueRefusesTheFrameButStillHandsOutValues)
     EXPECT_EQ(Touched(outputs), row.outputsWhenInactive);
 }
 
-INSTANTIATE_TEST_SUITE_P(Exports, QueuedExportTable, ::testing::ValuesIn(QueuedExports()));
+INSTANTIATE_TEST_SUITE_P(Exports, QueuedExportTable, ::testing::ValuesIn(QueuedExports()), RowName);
 
 }  // namespace
 }  // namespace tavrin::testing

@@ -4,10 +4,11 @@
 #include <cstdio>
 #include <exception>
 #include <string>
-#include <vector>
 
 #include "app/Errors.h"
+#include "app/UsageMessages.h"
 #include "commands/Commands.h"
+#include "system/LibraryVersion.h"
 
 namespace {
 
@@ -30,6 +31,9 @@ int main(int argc, char** argv)
         "tavrin"};
     app.require_subcommand(1);
     app.fallthrough();  // --meter may also follow the command's name
+    app.set_version_flag(
+        "--version", [] { return "tavrin " TAVRIN_VERSION "\n" + LibraryVersionText(); },
+        "Show the versions of the tool and of the TavrinComm library it runs with");
 
     GlobalOptions global;
     app.add_option("-m,--meter", global.meter,
@@ -51,17 +55,11 @@ int main(int argc, char** argv)
         return app.exit(help);
     } catch (const CLI::CallForAllHelp& help) {
         return app.exit(help);
+    } catch (const CLI::CallForVersion& version) {
+        std::printf("%s\n", version.what());
+        return 0;
     } catch (const CLI::ParseError& error) {
-        std::string message = error.what();
-        const std::vector<std::string> unparsed = app.remaining();
-        if (app.get_subcommands().empty() && !unparsed.empty()) {
-            message = "unknown command '" + unparsed.front() + "'";
-        }
-        if (message.empty()) {
-            message = "a command is needed";
-        }
-        message += " (see 'tavrin --help')";
-        return Fail(kExitUsage, message.c_str());
+        return Fail(kExitUsage, UsageMessage(app, error).c_str());
     } catch (const QuietExit& exit) {
         return exit.status;
     } catch (const UsageError& error) {

@@ -1,126 +1,75 @@
 // tavrin doctor: why a meter is not seen, and what to do about it.
 //
-// It looks at the system, not through the library: the usual reasons for a missing meter
-// (driver not bound, no access to the device node, port held by another program) are ones the
-// library cannot see, since it only ever finds adapters that are ready for it.
+// It looks at the system rather than through the library, since the usual reasons for a
+// missing meter (driver not bound, no access to the device node, port held by another
+// program) are ones the library cannot see: it only ever finds adapters that are ready for
+// it. It looks where the library looks, though: the backend that TAVRIN_DRIVER chooses, and
+// for the tty backend the ttys under TAVRIN_SYSFS_ROOT and TAVRIN_DEV_ROOT.
 #include <CLI/CLI.hpp>
-
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 
 #include "app/Errors.h"
 #include "commands/Commands.h"
-#include "doctor/PortHolders.h"
-#include "doctor/UsbAdapters.h"
+#include "doctor/Report.h"
+#include "doctor/TtyChecks.h"
+#include "ftd2xx/DriverNames.h"
+#include "session/DriverBackend.h"
+#include "session/MeterSelection.h"
+#include "session/Session.h"
 
 namespace tavrin::cli {
 
-namespace fs = std::filesystem;
-
 namespace {
 
-fs::path RootFromEnvironment(const char* variable, const char* fallback)
+// How the backend was chosen, for the first line of the report.
+std::string Chosen(std::string_view name)
 {
-    const char* value = std::getenv(variable);
-    return value != nullptr && *value != '\0' ? fs::path(value) : fs::path(fallback);
+    const char* variable = std::getenv("TAVRIN_DRIVER");
+    return variable != nullptr && *variable != '\0' ? "TAVRIN_DRIVER=" + std::string(name)
+                                                    : "the default";
 }
 
-// Where the rules are to be found: the installed copy when there is one, else the copy in the
-// source tree (the path then is relative to it).
-std::string RulesFile()
+// Simulated meters live in each program that loads the library: asking the library is the
+// only way to see them.
+void CheckSimulatedMeters(Report& report)
 {
-    const fs::path installed = TAVRIN_INSTALLED_UDEV_RULES;
-    std::error_code error;
-    return fs::exists(installed, error) ? installed.string()
-                                        : "packaging/udev/70-tavrin-meter.rules";
-}
-
-class Report {
-public:
-    void Ok(const std::string& text) { std::printf("  ok: %s\n", text.c_str()); }
-    void Problem(const std::string& text, const std::string& fix)
-    {
-        std::printf("  PROBLEM: %s\n    fix: %s\n", text.c_str(), fix.c_str());
-        ++m_problems;
+    FindMeters();
+    const std::vector<MeterEntry> meters = ListMeters();
+    for (const MeterEntry& meter : meters) {
+        report.Ok("simulated meter " + MeterLabel(meter) + " in slot " +
+                  std::to_string(meter.slot));
     }
-    int Problems() const { return m_problems; }
-
-private:
-    int m_problems = 0;
-};
-
-void CheckNode(const fs::path& node, Report& report)
-{
-    std::error_code error;
-    if (!fs::exists(node, error)) {
-        report.Problem(node.string() + " does not exist, although the kernel bound a tty",
-                       "unplug the meter and plug it in again; if that does not help, install "
-                       "the udev rules (see above)");
-        return;
+    if (meters.empty()) {
+        report.Problem("TAVRIN_SIM sets up no meter",
+                       "unset TAVRIN_SIM for one meter, or ask for some: TAVRIN_SIM=\"meters=2\"");
     }
-    if (access(node.c_str(), R_OK | W_OK) != 0) {
-        report.Problem(node.string() + " is not readable and writable by you",
-                       "install the udev rules: sudo install -m 644 " + RulesFile() +
-                           " /etc/udev/rules.d/ && sudo udevadm control --reload-rules && "
-                           "sudo udevadm trigger --subsystem-match=usb --subsystem-match=tty; "
-                           "without a desktop login also run sudo adduser \"$USER\" dialout "
-                           "and log in again");
-        return;
-    }
-    const PortHolders holders = FindPortHolders(node);
-    if (!holders.processes.empty()) {
-        for (const PortHolder& holder : holders.processes) {
-            report.Problem(node.string() + " is held open by process " +
-                               std::to_string(holder.pid) + " (" + holder.command + ")",
-                           "close that program (or: kill " + std::to_string(holder.pid) +
-                               "); the port takes one user at a time");
-        }
-        return;
-    }
-    std::string note = node.string() + " is ready";
-    if (holders.someUnreadable) {
-        note += " (processes of other users could not be checked)";
-    }
-    report.Ok(note);
 }
 
 int RunDoctor()
 {
-#if !defined(__linux__)
-    throw CommandError("doctor checks Linux systems only");
-#else
-    const fs::path sysfs = RootFromEnvironment("TAVRIN_SYSFS_ROOT", "/sys");
-    const fs::path dev = RootFromEnvironment("TAVRIN_DEV_ROOT", "/dev");
     Report report;
-    const std::vector<UsbAdapter> adapters = FindUsbAdapters(sysfs);
-    if (adapters.empty()) {
-        std::printf("No meter adapter on the USB bus (%s).\n",
-                    (sysfs / "bus" / "usb" / "devices").c_str());
-        report.Problem(
-            "no USB device with the meter adapter's IDs (0403:b89c, or a product "
-            "ID from b898 to b89f)",
-            "check the cable and try another USB port");
-    }
-    for (const UsbAdapter& adapter : adapters) {
-        std::printf("Adapter %s:%s at USB %s, serial number %s\n", adapter.vendorId.c_str(),
-                    adapter.productId.c_str(), adapter.busName.c_str(),
-                    adapter.serialNumber.empty() ? "(none)" : adapter.serialNumber.c_str());
-        if (adapter.ttys.empty()) {
-            report.Problem(
-                "no tty is bound to it: the kernel's USB-serial driver does not know its IDs "
-                "(the udev rules are not installed)",
-                "sudo install -m 644 " + RulesFile() +
-                    " /etc/udev/rules.d/ && sudo udevadm control --reload-rules && sudo udevadm "
-                    "trigger --subsystem-match=usb --subsystem-match=tty, then unplug the "
-                    "meter and plug it in again");
-            continue;
-        }
-        for (const std::string& tty : adapter.ttys) {
-            CheckNode(dev / tty, report);
-        }
+    const std::string_view driver = ChosenDriverName();
+    if (driver == "tty") {
+#if !defined(__linux__)
+        throw CommandError("doctor checks the tty backend of Linux systems only");
+#else
+        const TtyRoots roots = TtyRootsFromEnvironment();
+        report.Note("Driver backend: tty (" + Chosen(driver) + "): adapters from " +
+                    roots.sysfs.string() + ", device nodes in " + roots.dev.string());
+        CheckTtySystem(roots, report);
+#endif
+    } else if (driver == "sim") {
+        report.Note("Driver backend: sim (" + Chosen(driver) +
+                    "): simulated meters inside each program that loads the library, no "
+                    "adapter or device node");
+        CheckSimulatedMeters(report);
+    } else {
+        report.Note("Driver backend: none");
+        report.Problem("TAVRIN_DRIVER=" + std::string(driver) +
+                           " names no driver backend, so the library finds no meter",
+                       "unset TAVRIN_DRIVER, or set it to one of: " + DriverNamesText());
     }
     if (report.Problems() == 0) {
         std::printf("No problem found.\n");
@@ -128,18 +77,17 @@ int RunDoctor()
     }
     std::printf("%d problem%s found.\n", report.Problems(), report.Problems() == 1 ? "" : "s");
     return kExitFailure;
-#endif
 }
 
 }  // namespace
 
 void AddDoctorCommand(CLI::App& app)
 {
-    CLI::App* doctor =
-        app.add_subcommand("doctor",
-                           "Check (on Linux) why a meter might not be seen: adapter without a tty "
-                           "(udev rules missing), device node without access, port held by another "
-                           "program. Exit status 1 when a problem was found.");
+    CLI::App* doctor = app.add_subcommand(
+        "doctor",
+        "Check why a meter might not be seen: which driver backend is in use and, for the tty "
+        "backend (Linux), adapters without a tty (udev rules missing), device nodes without "
+        "access, ports held by another program. Exit status 1 when a problem was found.");
     doctor->callback([] {
         const int status = RunDoctor();
         if (status != 0) {

@@ -20,10 +20,14 @@ namespace {
 // be opened (or that is asleep or switched off) does not.
 constexpr std::chrono::milliseconds kProbeWait{1500};
 
-std::string LinkState(uint16_t slot)
+std::string LinkState(const MeterEntry& meter)
 {
+    if (const std::string users = PortUsers(meter); !users.empty()) {
+        return "in use by " + users;
+    }
     uint16_t serialNumber = 0;
-    const bool answers = Exchange([&] { return RequestSN(slot, &serialNumber) == 1; }, kProbeWait);
+    const bool answers =
+        Exchange([&] { return RequestSN(meter.slot, &serialNumber) == 1; }, kProbeWait);
     return answers ? "ok" : "no reply";
 }
 
@@ -60,7 +64,7 @@ void PrintCsv(const std::vector<Row>& rows)
     csv.Row({"slot", "serial_number", "name", "description", "link"});
     for (const Row& row : rows) {
         csv.Row({row.slot, CsvField(row.serialNumber), CsvField(row.name),
-                 CsvField(row.description), row.link});
+                 CsvField(row.description), CsvField(row.link)});
     }
 }
 
@@ -74,7 +78,7 @@ void RunList(bool forceCsv)
     std::vector<Row> rows;
     for (const MeterEntry& meter : meters) {
         rows.push_back({std::to_string(meter.slot), meter.serialNumber, meter.name,
-                        meter.description, LinkState(meter.slot)});
+                        meter.description, LinkState(meter)});
     }
     if (forceCsv || !IsTerminal(stdout)) {
         PrintCsv(rows);

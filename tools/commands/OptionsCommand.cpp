@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "TavrinComm.h"
+#include "app/ArgumentValues.h"
 #include "app/Errors.h"
 #include "commands/Commands.h"
 #include "session/MeterSelection.h"
@@ -32,9 +33,12 @@ void RunShow(const GlobalOptions& global)
     }
 }
 
-void RunSet(const GlobalOptions& global, long number, long nanometres)
+void RunSet(const GlobalOptions& global, const std::string& numberText,
+            const std::string& valueText)
 {
+    const long number = WholeNumber("option number", numberText);
     CheckOptionNumber(number);
+    const long nanometres = WholeNumber("wavelength", valueText);
     CheckOptionValue(nanometres);
     const MeterEntry meter = OpenMeter(global.meter);
     const auto slot = static_cast<uint16_t>(number - 1);
@@ -60,8 +64,8 @@ void AddOptionsCommand(CLI::App& app, const GlobalOptions& global)
     options->require_subcommand(0, 1);
     CLI::App* set = options->add_subcommand(
         "set", "Set wavelength option N (1 to 5) to VALUE nm: 0 (unused) or 320 to 750");
-    auto number = std::make_shared<long>(0);
-    auto value = std::make_shared<long>(0);
+    auto number = std::make_shared<std::string>();
+    auto value = std::make_shared<std::string>();
     set->add_option("N", *number, "Option number, 1 to 5")->required();
     set->add_option("VALUE", *value, "Wavelength [nm]: 0 or 320 to 750")->required();
     set->callback([&global, number, value] { RunSet(global, *number, *value); });

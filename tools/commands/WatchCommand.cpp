@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "TavrinComm.h"
+#include "app/ArgumentValues.h"
 #include "app/Errors.h"
 #include "app/StopSignal.h"
 #include "commands/Commands.h"
@@ -27,6 +28,43 @@ struct WatchOptions {
     double duration = 0.0;  // seconds to run; 0 = no limit
     bool csv = false;       // CSV even on a terminal
 };
+
+// The options as the command line gave them; empty: not given.
+struct WatchArguments {
+    std::string interval = "1";
+    std::string count;
+    std::string duration;
+    bool csv = false;
+};
+
+constexpr double kShortestInterval = 0.1;  // [s]; a sample takes some 30 ms on the line
+constexpr double kLongestInterval = 86400.0;
+constexpr long kMostSamples = 1000000000;
+constexpr double kLongestDuration = 1e9;
+
+WatchOptions ReadWatchArguments(const WatchArguments& given)
+{
+    WatchOptions options;
+    options.csv = given.csv;
+    options.interval = DecimalNumber("--interval", given.interval);
+    if (!(options.interval >= kShortestInterval && options.interval <= kLongestInterval)) {
+        throw UsageError("--interval must be from 0.1 to 86400 seconds");
+    }
+    if (!given.count.empty()) {
+        const long count = WholeNumber("--count", given.count);
+        if (count < 1 || count > kMostSamples) {
+            throw UsageError("--count must be from 1 to 1000000000 samples");
+        }
+        options.count = static_cast<unsigned>(count);
+    }
+    if (!given.duration.empty()) {
+        options.duration = DecimalNumber("--duration", given.duration);
+        if (!(options.duration >= kShortestInterval && options.duration <= kLongestDuration)) {
+            throw UsageError("--duration must be from 0.1 to 1000000000 seconds");
+        }
+    }
+    return options;
+}
 
 struct Sample {
     float power = 0.0f;        // [W]
@@ -119,16 +157,13 @@ void AddWatchCommand(CLI::App& app, const GlobalOptions& global)
         "watch",
         "Show output power, irradiance and temperature as they change: one live line "
         "on a terminal, CSV rows otherwise. Ctrl-C stops.");
-    auto options = std::make_shared<WatchOptions>();
-    watch->add_option("-i,--interval", options->interval, "Seconds between samples")
-        ->check(CLI::Range(0.1, 86400.0))
+    auto given = std::make_shared<WatchArguments>();
+    watch->add_option("-i,--interval", given->interval, "Seconds between samples, 0.1 to 86400")
         ->capture_default_str();
-    watch->add_option("-n,--count", options->count, "Stop after this many samples")
-        ->check(CLI::Range(1u, 1000000000u));
-    watch->add_option("-d,--duration", options->duration, "Stop after this many seconds")
-        ->check(CLI::Range(0.1, 1e9));
-    watch->add_flag("--csv", options->csv, "CSV rows even on a terminal");
-    watch->callback([&global, options] { RunWatch(global, *options); });
+    watch->add_option("-n,--count", given->count, "Stop after this many samples");
+    watch->add_option("-d,--duration", given->duration, "Stop after this many seconds");
+    watch->add_flag("--csv", given->csv, "CSV rows even on a terminal");
+    watch->callback([&global, given] { RunWatch(global, ReadWatchArguments(*given)); });
 }
 
 }  // namespace tavrin::cli

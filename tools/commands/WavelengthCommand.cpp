@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "TavrinComm.h"
+#include "app/ArgumentValues.h"
 #include "app/Errors.h"
 #include "commands/Commands.h"
 #include "session/MeterSelection.h"
@@ -24,9 +25,11 @@ uint16_t ReadOrFail(const MeterEntry& meter)
     return nanometres;
 }
 
-void RunWavelength(const GlobalOptions& global, const std::optional<long>& wanted)
+void RunWavelength(const GlobalOptions& global, const std::optional<std::string>& wantedText)
 {
-    if (wanted) {
+    std::optional<long> wanted;
+    if (wantedText) {
+        wanted = WholeNumber("wavelength", *wantedText);
         CheckWorkingWavelength(*wanted);
     }
     const MeterEntry meter = OpenMeter(global.meter);
@@ -55,11 +58,12 @@ void AddWavelengthCommand(CLI::App& app, const GlobalOptions& global)
         app.add_subcommand("wavelength",
                            "Show the wavelength the meter measures at, or set it to VALUE nm "
                            "(320 to 750)");
-    auto value = std::make_shared<long>(0);
+    auto value = std::make_shared<std::string>();
     CLI::Option* given =
         wavelength->add_option("VALUE", *value, "New working wavelength [nm], 320 to 750");
     wavelength->callback([&global, value, given] {
-        RunWavelength(global, given->count() > 0 ? std::optional<long>(*value) : std::nullopt);
+        RunWavelength(global,
+                      given->count() > 0 ? std::optional<std::string>(*value) : std::nullopt);
     });
 }
 

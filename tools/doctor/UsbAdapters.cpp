@@ -1,95 +1,49 @@
 #include "doctor/UsbAdapters.h"
 
 #include <algorithm>
-#include <cctype>
-#include <fstream>
+#include <cstdio>
+
+#include "ftd2xx/tty/SysfsAdapters.h"
 
 namespace tavrin::cli {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-std::string ReadAttribute(const fs::path& file)
+bool IsMeterAdapter(uint16_t vendorId, uint16_t productId)
 {
-    std::ifstream in(file);
-    std::string value;
-    std::getline(in, value);
-    while (!value.empty() && std::isspace(static_cast<unsigned char>(value.back()))) {
-        value.pop_back();
-    }
-    return value;
+    return (vendorId == 0x0403 && productId == 0xB89C) ||
+           (productId >= 0xB898 && productId <= 0xB89F);
 }
 
-std::string Lower(std::string text)
+std::string IdsText(uint16_t vendorId, uint16_t productId)
 {
-    for (char& c : text) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
+    char text[16];
+    std::snprintf(text, sizeof text, "%04x:%04x", vendorId, productId);
     return text;
 }
 
-fs::path Resolved(const fs::path& path)
+std::vector<UsbAdapter> MeterAdaptersOnBus(const fs::path& sysfsRoot)
 {
-    std::error_code error;
-    fs::path resolved = fs::canonical(path, error);
-    return error ? fs::path() : resolved;
-}
-
-// A tty belongs to a USB device when its own directory lies inside the device's directory.
-bool Inside(const fs::path& inner, const fs::path& outer)
-{
-    const std::string innerText = inner.string();
-    const std::string outerText = outer.string() + "/";
-    return !outer.empty() && innerText.compare(0, outerText.size(), outerText) == 0;
-}
-
-std::vector<fs::path> Entries(const fs::path& folder)
-{
-    std::vector<fs::path> entries;
-    std::error_code error;
-    for (auto entry = fs::directory_iterator(folder, error);
-         !error && entry != fs::directory_iterator(); entry.increment(error)) {
-        entries.push_back(entry->path());
-    }
-    std::sort(entries.begin(), entries.end());
-    return entries;
-}
-
-}  // namespace
-
-bool IsMeterAdapter(const std::string& vendorId, const std::string& productId)
-{
-    const std::string vendor = Lower(vendorId);
-    const std::string product = Lower(productId);
-    if (vendor == "0403" && product == "b89c") {
-        return true;
-    }
-    return product.size() == 4 && product.compare(0, 3, "b89") == 0 &&
-           std::string("89abcdef").find(product[3]) != std::string::npos;
-}
-
-std::vector<UsbAdapter> FindUsbAdapters(const fs::path& sysfsRoot)
-{
-    const std::vector<fs::path> ttys = Entries(sysfsRoot / "class" / "tty");
     std::vector<UsbAdapter> adapters;
-    for (const fs::path& device : Entries(sysfsRoot / "bus" / "usb" / "devices")) {
-        UsbAdapter adapter;
-        adapter.vendorId = ReadAttribute(device / "idVendor");
-        adapter.productId = ReadAttribute(device / "idProduct");
-        if (!IsMeterAdapter(adapter.vendorId, adapter.productId)) {
+    std::error_code error;
+    for (auto entry = fs::directory_iterator(sysfsRoot / "bus" / "usb" / "devices", error);
+         !error && entry != fs::directory_iterator(); entry.increment(error)) {
+        const auto vendorId = ReadHexId(entry->path() / "idVendor");
+        const auto productId = ReadHexId(entry->path() / "idProduct");
+        if (!vendorId || !productId || !IsMeterAdapter(*vendorId, *productId)) {
             continue;
         }
-        adapter.busName = device.filename().string();
-        adapter.serialNumber = ReadAttribute(device / "serial");
-        const fs::path deviceDir = Resolved(device);
-        for (const fs::path& tty : ttys) {
-            if (Inside(Resolved(tty), deviceDir)) {
-                adapter.ttys.push_back(tty.filename().string());
-            }
-        }
+        UsbAdapter adapter;
+        std::error_code resolveError;
+        adapter.device = fs::canonical(entry->path(), resolveError);
+        adapter.busName = entry->path().filename().string();
+        adapter.vendorId = *vendorId;
+        adapter.productId = *productId;
+        adapter.serialNumber = ReadAttribute(entry->path() / "serial").value_or("");
         adapters.push_back(std::move(adapter));
     }
+    std::sort(adapters.begin(), adapters.end(),
+              [](const UsbAdapter& a, const UsbAdapter& b) { return a.busName < b.busName; });
     return adapters;
 }
 

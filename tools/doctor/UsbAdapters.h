@@ -1,7 +1,9 @@
-// The meter adapters on the USB bus as sysfs shows them, and the ttys the kernel bound to
-// them. Read from the tree under TAVRIN_SYSFS_ROOT (default /sys), so a fake tree can stand in.
+// The meter adapters on the USB bus as sysfs shows them (<sysfs>/bus/usb/devices), whether or
+// not the kernel bound a tty to them: the tty backend sees only adapters with a tty, so the
+// doctor looks here for the ones it cannot see.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -9,17 +11,20 @@
 namespace tavrin::cli {
 
 struct UsbAdapter {
-    std::string busName;   // entry in bus/usb/devices, e.g. "1-1.2"
-    std::string vendorId;  // four hex digits as sysfs writes them
-    std::string productId;
-    std::string serialNumber;       // empty when the adapter reports none
-    std::vector<std::string> ttys;  // names of the ttys bound to it, e.g. "ttyUSB0"
+    std::filesystem::path device;  // the device's directory, links resolved
+    std::string busName;           // entry in bus/usb/devices, e.g. "1-1.2"
+    uint16_t vendorId = 0;
+    uint16_t productId = 0;
+    std::string serialNumber;  // empty when the adapter reports none
 };
 
 // The meter's adapter: vendor 0403 with product b89c, or any vendor with a product from b898
 // to b89f (the IDs the adapter shows in program mode).
-bool IsMeterAdapter(const std::string& vendorId, const std::string& productId);
+bool IsMeterAdapter(uint16_t vendorId, uint16_t productId);
 
-std::vector<UsbAdapter> FindUsbAdapters(const std::filesystem::path& sysfsRoot);
+// "0403:b89c"
+std::string IdsText(uint16_t vendorId, uint16_t productId);
+
+std::vector<UsbAdapter> MeterAdaptersOnBus(const std::filesystem::path& sysfsRoot);
 
 }  // namespace tavrin::cli

@@ -6,6 +6,7 @@
 #include "TavrinComm.h"
 #include "app/Errors.h"
 #include "session/Session.h"
+#include "system/MeterPort.h"
 
 namespace tavrin::cli {
 
@@ -115,10 +116,21 @@ MeterEntry SelectMeter(const std::vector<MeterEntry>& meters, const std::string&
     throw CommandError("no meter is called '" + wanted + "'; attached: " + AttachedList(meters));
 }
 
+std::string PortUsers(const MeterEntry& meter)
+{
+    return HoldersText(OtherProgramsOnMeterPort(meter.serialNumber));
+}
+
 MeterEntry OpenMeter(const std::string& wanted)
 {
     FindMeters();
     MeterEntry meter = SelectMeter(ListMeters(), wanted);
+    // The library of another program holds the port, and this one's cannot reach the meter:
+    // say so now rather than wait for an answer that cannot come.
+    if (const std::string users = PortUsers(meter); !users.empty()) {
+        throw CommandError("meter " + MeterLabel(meter) + " is in use by " + users +
+                           "; its port serves one program at a time");
+    }
     SetHexMode(meter.slot);
     return meter;
 }

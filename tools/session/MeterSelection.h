@@ -22,8 +22,12 @@ std::vector<MeterEntry> ListMeters();
 // than one fits, with the attached meters in the message.
 MeterEntry SelectMeter(const std::vector<MeterEntry>& meters, const std::string& wanted);
 
+// The other programs that hold the meter's port, as "tavrin (1234)"; empty when none does.
+std::string PortUsers(const MeterEntry& meter);
+
 // Finds the meters, selects one and asks it for hexadecimal numbers in its replies, which the
-// library's decoders read. Every command that talks to one meter starts here.
+// library's decoders read. Every command that talks to one meter starts here. Throws
+// CommandError naming the other program when one holds the meter's port.
 MeterEntry OpenMeter(const std::string& wanted);
 
 // "SIM00001" or "SIM00001 (Bench A)" when the meter has a name of its own.

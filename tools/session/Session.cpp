@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "TavrinComm.h"
+#include "session/DriverBackend.h"
 
 namespace tavrin::cli {
 
@@ -35,6 +36,7 @@ TableView LookAtTable()
 
 void FindMeters()
 {
+    RefuseUnknownDriver();
     const auto deadline = std::chrono::steady_clock::now() + kScanWait;
     UpdateData();  // the first cycle lists the adapters and opens each meter's link
     TableView last = LookAtTable();

@@ -17,7 +17,8 @@ inline constexpr std::chrono::milliseconds kAnswerWait{3000};
 inline constexpr std::chrono::milliseconds kScanWait{8000};
 
 // Runs polling cycles until the table of meters holds still (same number of active and of
-// connected meters for several cycles), bounded by kScanWait.
+// connected meters for several cycles), bounded by kScanWait. Throws CommandError first when
+// TAVRIN_DRIVER names no backend.
 void FindMeters();
 
 // One polling cycle, then a pause long enough for a short reply to come in at 19200 baud.

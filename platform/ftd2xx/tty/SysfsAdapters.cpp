@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <system_error>
 
@@ -15,28 +16,6 @@ constexpr uint16_t kAdapterVendorId = 0x0403;
 constexpr uint16_t kFirstMeterProductId = 0xB898;
 constexpr uint16_t kLastMeterProductId = 0xB89F;
 constexpr std::size_t kMaxAttributeBytes = 4096;
-
-// USB IDs appear in sysfs as four hexadecimal digits.
-std::optional<uint16_t> ReadHexId(const fs::path& file)
-{
-    const auto text = ReadAttribute(file);
-    if (!text || text->empty() || text->size() > 4)
-        return std::nullopt;
-    uint16_t value = 0;
-    for (const char c : *text) {
-        int digit = 0;
-        if (c >= '0' && c <= '9')
-            digit = c - '0';
-        else if (c >= 'a' && c <= 'f')
-            digit = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F')
-            digit = c - 'A' + 10;
-        else
-            return std::nullopt;
-        value = static_cast<uint16_t>(value * 16 + digit);
-    }
-    return value;
-}
 
 bool IsInside(const fs::path& path, const fs::path& root)
 {
@@ -62,7 +41,19 @@ std::optional<fs::path> FindUsbDeviceBelow(const fs::path& entry, const fs::path
     return std::nullopt;
 }
 
+fs::path RootFromEnvironment(const char* name, const char* fallback)
+{
+    const char* value = std::getenv(name);
+    return fs::path(value != nullptr && *value != '\0' ? value : fallback);
+}
+
 }  // namespace
+
+TtyRoots TtyRootsFromEnvironment()
+{
+    return {RootFromEnvironment("TAVRIN_SYSFS_ROOT", "/sys"),
+            RootFromEnvironment("TAVRIN_DEV_ROOT", "/dev")};
+}
 
 bool IsMeterAdapterId(uint16_t vendorId, uint16_t productId)
 {
@@ -92,6 +83,27 @@ std::optional<std::string> ReadAttribute(const fs::path& file)
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
         text.pop_back();
     return text;
+}
+
+std::optional<uint16_t> ReadHexId(const fs::path& file)
+{
+    const auto text = ReadAttribute(file);
+    if (!text || text->empty() || text->size() > 4)
+        return std::nullopt;
+    uint16_t value = 0;
+    for (const char c : *text) {
+        int digit = 0;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else
+            return std::nullopt;
+        value = static_cast<uint16_t>(value * 16 + digit);
+    }
+    return value;
 }
 
 std::vector<TtyAdapter> ListTtyAdapters(const TtyRoots& roots)

@@ -1,4 +1,5 @@
 // Finding the meter adapters that the kernel's USB-serial driver serves, from sysfs alone.
+// The tavrin tool's doctor uses the same code, so that it looks where the library looks.
 //
 // Nothing here opens a device node: opening a tty raises its modem lines, which resets many
 // boards that sit behind the same kind of adapter, so an adapter's identity must come from
@@ -18,6 +19,10 @@ struct TtyRoots {
     std::filesystem::path sysfs;  // sysfs mount point, /sys on an ordinary system
     std::filesystem::path dev;    // device node directory, /dev on an ordinary system
 };
+
+// The roots that TAVRIN_SYSFS_ROOT and TAVRIN_DEV_ROOT name; /sys and /dev where a variable
+// is unset or empty.
+TtyRoots TtyRootsFromEnvironment();
 
 // One tty entry whose USB device is one of the meter's kinds of adapter.
 struct TtyAdapter {
@@ -42,6 +47,9 @@ std::vector<TtyAdapter> ListTtyAdapters(const TtyRoots& roots);
 // root, so that a tree laid out elsewhere never borrows attributes of the real one.
 std::optional<std::filesystem::path> FindUsbDevice(const std::filesystem::path& entry,
                                                    const std::filesystem::path& sysfsRoot);
+
+// A USB ID attribute (idVendor, idProduct): four hexadecimal digits, as sysfs writes them.
+std::optional<uint16_t> ReadHexId(const std::filesystem::path& file);
 
 // A sysfs attribute's text without its trailing newline, or nothing when it cannot be read.
 // At most 4096 bytes are read, the most a sysfs attribute holds.

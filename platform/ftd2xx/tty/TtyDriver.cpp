@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <system_error>
@@ -51,18 +50,11 @@ std::optional<unsigned> LeadingNumber(const std::optional<std::string>& text, in
     return value;
 }
 
-fs::path RootFromEnvironment(const char* name, const char* fallback)
-{
-    const char* value = std::getenv(name);
-    return fs::path(value != nullptr && *value != '\0' ? value : fallback);
-}
-
 }  // namespace
 
 std::unique_ptr<FtDriver> CreateTtyDriver()
 {
-    return std::make_unique<TtyDriver>(TtyRoots{RootFromEnvironment("TAVRIN_SYSFS_ROOT", "/sys"),
-                                                RootFromEnvironment("TAVRIN_DEV_ROOT", "/dev")});
+    return std::make_unique<TtyDriver>(TtyRootsFromEnvironment());
 }
 
 TtyDriver::TtyDriver(TtyRoots roots) : m_roots(std::move(roots)) {}

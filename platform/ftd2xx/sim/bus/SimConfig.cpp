@@ -62,6 +62,59 @@ std::optional<AdapterSetup> ParseMeter(std::string_view text)
     return adapter;
 }
 
+// The items read so far; the adapters are made from them once all are read.
+struct Items {
+    std::optional<unsigned> defaultMeters;
+    std::vector<AdapterSetup> named;
+    bool paced = true;
+    uint64_t seed = 1;
+    bool hexMode = true;
+    std::optional<std::size_t> storedReadings;
+};
+
+// Takes one "key=value" item; false when the key is unknown or its value does not parse.
+bool TakeItem(std::string_view key, std::string_view value, Items& items)
+{
+    if (key == "meters") {
+        const auto n = ParseNumber<unsigned>(value);
+        if (!n || *n > kMostMeters) {
+            return false;
+        }
+        items.defaultMeters = *n;
+    } else if (key == "meter") {
+        auto adapter = ParseMeter(value);
+        if (!adapter || items.named.size() >= kMostMeters) {
+            return false;
+        }
+        items.named.push_back(std::move(*adapter));
+    } else if (key == "pace") {
+        if (value != "on" && value != "off") {
+            return false;
+        }
+        items.paced = value == "on";
+    } else if (key == "seed") {
+        const auto n = ParseNumber<uint64_t>(value);
+        if (!n) {
+            return false;
+        }
+        items.seed = *n;
+    } else if (key == "log") {
+        const auto n = ParseNumber<std::size_t>(value);
+        if (!n || *n > MeterState{}.logCapacity) {
+            return false;
+        }
+        items.storedReadings = *n;
+    } else if (key == "mode") {
+        if (value != "hex" && value != "dec") {
+            return false;
+        }
+        items.hexMode = value == "hex";
+    } else {
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string DefaultSerialNumber(unsigned n)
@@ -71,66 +124,38 @@ std::string DefaultSerialNumber(unsigned n)
     return serial;
 }
 
-BusConfig ParseSimConfig(std::string_view text)
+BusConfig ParseSimConfig(std::string_view text, std::vector<std::string>* skipped)
 {
-    BusConfig config;
-    std::optional<unsigned> defaultMeters;
-    std::vector<AdapterSetup> named;
-    uint64_t seed = 1;
-    bool hexMode = true;
-    std::optional<std::size_t> storedReadings;
+    Items items;
     while (!text.empty()) {
         const auto end = text.find(';');
         const std::string_view item = text.substr(0, end);
         text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
         const auto equals = item.find('=');
-        if (equals == std::string_view::npos) {
-            continue;
-        }
-        const std::string_view key = item.substr(0, equals);
-        const std::string_view value = item.substr(equals + 1);
-        if (key == "meters") {
-            if (const auto n = ParseNumber<unsigned>(value); n && *n <= kMostMeters) {
-                defaultMeters = *n;
-            }
-        } else if (key == "meter") {
-            if (auto adapter = ParseMeter(value); adapter && named.size() < kMostMeters) {
-                named.push_back(std::move(*adapter));
-            }
-        } else if (key == "pace") {
-            if (value == "on" || value == "off") {
-                config.paced = value == "on";
-            }
-        } else if (key == "seed") {
-            if (const auto n = ParseNumber<uint64_t>(value)) {
-                seed = *n;
-            }
-        } else if (key == "log") {
-            if (const auto n = ParseNumber<std::size_t>(value);
-                n && *n <= MeterState{}.logCapacity) {
-                storedReadings = *n;
-            }
-        } else if (key == "mode") {
-            if (value == "hex" || value == "dec") {
-                hexMode = value == "hex";
-            }
+        const bool taken = equals == std::string_view::npos
+                               ? item.empty()  // ";;" and a trailing ";" hold no item
+                               : TakeItem(item.substr(0, equals), item.substr(equals + 1), items);
+        if (!taken && skipped != nullptr) {
+            skipped->emplace_back(item);
         }
     }
-    const unsigned defaults = defaultMeters.value_or(named.empty() ? 1 : 0);
+    BusConfig config;
+    config.paced = items.paced;
+    const unsigned defaults = items.defaultMeters.value_or(items.named.empty() ? 1 : 0);
     for (unsigned n = 1; n <= defaults; ++n) {
         AdapterSetup adapter;
         adapter.serialNumber = DefaultSerialNumber(n);
         config.adapters.push_back(std::move(adapter));
     }
-    for (auto& adapter : named) {
+    for (auto& adapter : items.named) {
         config.adapters.push_back(std::move(adapter));
     }
     for (std::size_t i = 0; i < config.adapters.size(); ++i) {
-        config.adapters[i].meter.noiseSeed = seed + i;
-        config.adapters[i].meter.state.hexReplies = hexMode;
+        config.adapters[i].meter.noiseSeed = items.seed + i;
+        config.adapters[i].meter.state.hexReplies = items.hexMode;
         config.adapters[i].meter.state.serialNumber = static_cast<uint16_t>(42 + i);
-        if (storedReadings) {
-            config.adapters[i].meter.storedReadings = *storedReadings;
+        if (items.storedReadings) {
+            config.adapters[i].meter.storedReadings = *items.storedReadings;
         }
     }
     return config;

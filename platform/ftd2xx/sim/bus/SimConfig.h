@@ -40,6 +40,9 @@ struct BusConfig {
 // The serial number of the n-th default adapter (n from 1).
 TAVRIN_SIM_API std::string DefaultSerialNumber(unsigned n);
 
-TAVRIN_SIM_API BusConfig ParseSimConfig(std::string_view text);
+// The adapters that `text` describes. Items that do not parse are skipped; when `skipped` is
+// given, they are added to it as they were written.
+TAVRIN_SIM_API BusConfig ParseSimConfig(std::string_view text,
+                                        std::vector<std::string>* skipped = nullptr);
 
 }  // namespace tavrin::sim

@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# Runs the README's command-line walk-through as written: the two code blocks of its section
+# "For command-line users" (the PATH line and the simulator program, then the tavrin
+# commands), against the programs of BUILD_DIR, which stands where the README's build is
+# (build/normal, under a working folder of its own). The simulator's line gets its console
+# input from /dev/null and its output into a file, and the line it prints is pasted into this
+# shell as the README asks. Each command must succeed, and the meters must keep what was set.
+# First it checks that the README's first set-up command builds every program the blocks use.
+# Usage: readme_command_line.sh SOURCE_DIR BUILD_DIR WORK_DIR
+set -euo pipefail
+source_dir=$1 build=$2 work=$3
+readme=$source_dir/README.md
+
+# The lines of the n-th "```sh" block of the section (n from 1), or of the whole README.
+code_block() {
+    local section=$1 n=$2
+    awk -v section="$section" -v want="$n" '
+        BEGIN { inside = (section == "") }
+        /^## / { inside = (section == "" || $0 == "## " section) }
+        inside && /^```sh$/ { block++; code = 1; next }
+        code && /^```$/ { code = 0; next }
+        inside && code && block == want && NF { print }
+    ' "$readme"
+}
+fail() { echo "readme_command_line: $*" >&2; exit 1; }
+
+walk_setup=$(code_block "For command-line users" 1)
+walk=$(code_block "For command-line users" 2)
+[ -n "$walk_setup" ] && [ -n "$walk" ] || fail "the section's two code blocks are not there"
+
+# The first set-up command is a script of the source tree; its build line must name every
+# program the walk-through calls.
+setup_script=$(code_block "" 1 | head -n 1 | awk '{ print $1 }')
+[ -f "$source_dir/$setup_script" ] || fail "first set-up command '$setup_script' is no script"
+build_line=$(grep -E '^cmake --build .*--target' "$source_dir/$setup_script") \
+    || fail "$setup_script has no build line"
+for program in $(printf '%s\n%s\n' "$walk_setup" "$walk" | awk '{ print $1 }' | sort -u); do
+    [ -x "$build/bin/$program" ] || continue
+    [[ " $build_line " == *" $program "* ]] || fail "$setup_script does not build $program"
+done
+
+rm -rf "$work"
+mkdir -p "$work/build" "$work/config"
+ln -s "$build" "$work/build/normal"
+cd "$work"
+for variable in $(env | sed -n 's/^\(TAVRIN_[A-Z_]*\)=.*/\1/p'); do unset "$variable"; done
+export XDG_CONFIG_HOME=$work/config
+
+sim_pid=""
+trap '[ -z "$sim_pid" ] || kill "$sim_pid" 2>/dev/null || true' EXIT
+while IFS= read -r line; do
+    echo "\$ $line"
+    case "$line" in
+        tavrin-sim*)
+            eval "$line" </dev/null >"$work/sim.out" 2>"$work/sim.err" &
+            sim_pid=$!
+            for _ in $(seq 100); do [ -s "$work/sim.out" ] && break; sleep 0.1; done
+            pasted=$(head -n 1 "$work/sim.out")
+            [[ "$pasted" == "export TAVRIN_DRIVER=tty "* ]] \
+                || fail "tavrin-sim printed '$pasted' $(cat "$work/sim.err")"
+            echo "\$ $pasted"
+            eval "$pasted"
+            ;;
+        *) eval "$line" ;;
+    esac
+done <<<"$walk_setup"
+[ -n "$sim_pid" ] || fail "the first block starts no simulator program"
+
+# Each command's output, by the command as written without its comment.
+declare -A said
+while IFS= read -r line; do
+    echo "\$ $line"
+    output=$(eval "$line" 2>&1 </dev/null) || fail "failed: $line"$'\n'"$output"
+    echo "$output"
+    command=${line%%#*}
+    said["${command%"${command##*[![:space:]]}"}"]=$output
+done <<<"$walk"
+
+expect() {
+    [[ "${said[$1]-}" == *"$2"* ]] || fail "'$1' did not say '$2' but: ${said[$1]-(not run)}"
+}
+expect "tavrin -m 0 options" "option 2  0 nm"
+expect "tavrin -m 0 wavelength" "365 nm"
+expect "tavrin -m 0 log --count" "40"
+expect "tavrin doctor" "No problem found."
+[ "$(wc -l <log.csv)" -eq 41 ] || fail "log.csv does not hold a header and 40 readings"
+echo "the README's command-line walk-through runs as written"

@@ -1,0 +1,22 @@
+#include "system/MeterPort.h"
+
+#include "ftd2xx/DriverNames.h"
+#include "ftd2xx/tty/SysfsAdapters.h"
+
+namespace tavrin::cli {
+
+std::vector<PortHolder> OtherProgramsOnMeterPort(const std::string& serialNumber)
+{
+    if (ChosenDriverName() != "tty") {
+        return {};
+    }
+    for (const TtyAdapter& adapter : ListTtyAdapters(TtyRootsFromEnvironment())) {
+        // The library hands out serial numbers of at most 63 characters.
+        if (adapter.serialNumber.substr(0, 63) == serialNumber) {
+            return FindPortHolders(adapter.node).processes;
+        }
+    }
+    return {};
+}
+
+}  // namespace tavrin::cli

@@ -31,7 +31,7 @@ TEST(ToolWithoutMeter, EveryMeterCommandSaysSoAndFails)
         for (const Case& c : {Case{&noSimMeter.Vars(), "tavrin: no meter found (is it plugged in"},
                               Case{&unknownDriver,
                                    "tavrin: TAVRIN_DRIVER=none names no driver backend; the "
-                                   "known ones are tty (the default), sim\n"}}) {
+                                   "known ones are tty (the default), sim"}}) {
             SCOPED_TRACE(args.front() + " with TAVRIN_DRIVER=" + c.env->at("TAVRIN_DRIVER"));
             const ToolResult result = RunTool(args, *c.env);
             EXPECT_EQ(result.status, 1);

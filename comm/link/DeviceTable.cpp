@@ -5,6 +5,7 @@
 
 #include "link/CTavrinComm.h"
 #include "link/Text.h"
+#include "link/Trace.h"
 
 namespace tavrin {
 
@@ -124,6 +125,9 @@ int CTavrinComm::ScanAdapters()
                     }
                     Devices[j] = record;
                     CopyText(record->SerialNumber, serial);
+                    if (Trace != nullptr) {
+                        trace::AdapterTakenIn(*Trace, static_cast<uint16_t>(j), *record);
+                    }
                     OpenDevice(static_cast<uint16_t>(j));
                     break;
                 }
@@ -160,6 +164,9 @@ void CTavrinComm::RefreshDevices()
         CFTDIDevice* record = Devices[i];
         if (Active[i] == 0 || record == nullptr || record->Present != 0) {
             continue;
+        }
+        if (Trace != nullptr) {
+            trace::AdapterPruned(*Trace, static_cast<uint16_t>(i), *record);
         }
         if (record->Handle != nullptr) {
             Driver.FT_Close(record->Handle);

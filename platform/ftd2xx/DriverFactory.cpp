@@ -8,12 +8,12 @@
 
 namespace tavrin {
 
-std::unique_ptr<FtDriver> CreateDriverFromEnvironment()
+std::unique_ptr<FtDriver> CreateDriverFromEnvironment(TraceSink* trace)
 {
     const char* chosen = std::getenv("TAVRIN_DRIVER");
     const std::string_view name = chosen != nullptr && *chosen != '\0' ? chosen : "tty";
     if (name == "tty")
-        return CreateTtyDriver();
+        return CreateTtyDriver(trace);
     if (name == "sim")
         return CreateSimDriver();
     // further backends register here as they are built

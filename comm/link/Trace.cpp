@@ -20,7 +20,7 @@ constexpr BitName kLinkStatusBits[] = {
     {link_status::kDataCharacteristicsFailed, "data characteristics failed"},
     {link_status::kFlowControlFailed, "flow control failed"},
     {link_status::kPurgeFailed, "purge failed"},
-    {link_status::kEepromFailed, "EEPROM read failed"},
+    {link_status::kEepromFailed, "EEPROM access failed"},
     {link_status::kAdapterRejected, "adapter rejected"},
     {link_status::kReadFailed, "read failed"},
     {link_status::kWriteFailed, "write failed"},

@@ -12,9 +12,9 @@
  *   TAVRIN_TRACE=1 to see them, one line each, on stderr).
  *
  * Failures inside the library
- *   No exception ever leaves an export. Should the library fail inside (its adapter driver
- *   included), the export returns its failure result, 0 (CyclePort(): 18, FT_OTHER_ERROR),
- *   and leaves its outputs untouched; the host process carries on.
+ *   No exception ever leaves an export. Should anything fail inside the library (its
+ *   adapter driver included), the export returns its failure result, 0 (CyclePort(): 18,
+ *   FT_OTHER_ERROR), and leaves its outputs untouched; the host process carries on.
  *
  * Meter index
  *   The first argument of almost every export selects a slot of the meter table, 0 to 254.
@@ -30,15 +30,15 @@
  *   reply: at least 100 ms, and up to about 1.4 s when the meter does not answer (a write
  *   time-out of 250 ms, 100 ms for the meter to answer, a read time-out of 1000 ms). While a
  *   queued command still awaits its reply they refuse at once (0) and send nothing.
- *   UpdateData() returns at once unless adapters were plugged in: it then takes 500 ms per
- *   attached adapter to take them in.
+ *   UpdateData() waits for no meter; but when adapters were plugged in, taking them in
+ *   takes it 500 ms per attached adapter.
  *
  * Threads
  *   The library starts no thread. The host drives it by calling UpdateData() periodically
  *   (every 100 ms, say), best from one place, such as the timer of its window. Calls from
- *   several threads are safe: they are serialised, one whole call at a time, so a call waits
- *   while another runs; a synchronous export keeps every other thread's call, UpdateData()
- *   included, waiting until its reply is in. No call is made from inside another, so a
+ *   several threads are safe: they are serialised, one whole call at a time, in the order
+ *   they came, so a call waits while another runs; a synchronous export keeps every other
+ *   thread's call, UpdateData() included, waiting until its reply is in. No call is made from inside another, so a
  *   thread never waits for itself.
  *
  * Pointers and text

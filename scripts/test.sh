@@ -2,8 +2,9 @@
 # Installs what is missing, then configures, builds and runs every test twice: a normal build
 # and an AddressSanitizer + UndefinedBehaviorSanitizer build. Warnings are errors in both. The
 # normal build's tests include the Python package's (/usr/bin/python3 -m pytest python/tests).
-# Then the unit and integration tests of the normal build run under valgrind memcheck, and
-# every fuzz target runs for TAVRIN_FUZZ_SECONDS (default 60) in a clang build.
+# Then the thread stress test runs in a ThreadSanitizer build of what it needs, the unit and
+# integration tests of the normal build run under valgrind memcheck, and every fuzz target
+# runs for TAVRIN_FUZZ_SECONDS (default 60) in a clang build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,6 +20,13 @@ run_variant() {
 
 run_variant normal -DCMAKE_BUILD_TYPE=RelWithDebInfo
 run_variant sanitize -DCMAKE_BUILD_TYPE=Debug -DTAVRIN_SANITIZE=ON
+
+echo "=== tsan build: thread stress test ==="
+cmake -S . -B build/tsan -G Ninja -DTAVRIN_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DTAVRIN_THREAD_SANITIZE=ON -DTAVRIN_BUILD_PANEL=OFF -DTAVRIN_BUILD_TOOLS=OFF \
+    -DTAVRIN_BUILD_BENCH=OFF
+cmake --build build/tsan --target thread_stress_tests
+ctest --test-dir build/tsan -R '^thread_stress' --output-on-failure --timeout 600
 
 echo "=== memcheck ==="
 scripts/memcheck.sh build/normal

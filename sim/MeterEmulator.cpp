@@ -77,6 +77,7 @@ std::string MeterEmulator::AnswerLine(std::string_view line)
     if (line.empty()) {
         return {};
     }
+    ++State().linesAnswered;
     if (line == kUnframedHex) {
         return FrameReply(Execute(line));
     }
@@ -91,6 +92,10 @@ std::string MeterEmulator::Execute(std::string_view commandText)
     if (handler == nullptr) {
         return std::string(kRefused);
     }
+    const char* shape = command->kind == CommandKind::Query ? "?"
+                        : command->kind == CommandKind::Set ? "="
+                                                            : "";
+    ++State().commandsHeard[std::string(command->name) + shape];
     const Reply reply = handler(m_core, *command);
     return reply ? *reply : std::string(kRefused);
 }

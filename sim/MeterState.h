@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,10 @@ struct MeterState {
     std::array<uint8_t, 4> headRom{0x2D, 0x5A, 0x13, 0x07};  // family, CRC, ID bytes of the head
     unsigned saveCount = 0;                                  // times "Save" stored the settings
     unsigned calibrationCount = 0;                           // times "DoCal" ran
+    // The traffic the meter has had: every line it answered ("Err" included), and each
+    // command it knew, by name and shape ("Pwr?", "Fav=", "Save").
+    unsigned linesAnswered = 0;
+    std::map<std::string, unsigned> commandsHeard;
 
     std::vector<StoredReading> dataLog;
     std::size_t logCursor = 0;      // index of the reading "Dat?" sends next

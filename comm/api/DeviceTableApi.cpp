@@ -8,22 +8,22 @@ extern "C" {
 
 TAVRIN_API int32_t TAVRIN_CALL GetNumDevicesConnected(void)
 {
-    return table::GetNumDevicesConnected(api::Comm());
+    return api::Enter([&] { return table::GetNumDevicesConnected(api::Comm()); });
 }
 
 TAVRIN_API int32_t TAVRIN_CALL DeviceActive(uint16_t index)
 {
-    return table::DeviceActive(api::Comm(), index);
+    return api::Enter([&] { return table::DeviceActive(api::Comm(), index); });
 }
 
 TAVRIN_API int32_t TAVRIN_CALL GetInformation(uint16_t index, DeviceInformation* info)
 {
-    return table::GetInformation(api::Comm(), index, info);
+    return api::Enter([&] { return table::GetInformation(api::Comm(), index, info); });
 }
 
 TAVRIN_API int32_t TAVRIN_CALL SetProgramMode(int32_t value)
 {
-    return table::SetProgramMode(api::Comm(), value);
+    return api::Enter([&] { return table::SetProgramMode(api::Comm(), value); });
 }
 
 TAVRIN_API int32_t TAVRIN_CALL GetUnitStatus(uint16_t index, int32_t* bit0, int32_t* bit1,
@@ -31,17 +31,18 @@ TAVRIN_API int32_t TAVRIN_CALL GetUnitStatus(uint16_t index, int32_t* bit0, int3
                                              int32_t* bit9)
 {
     int32_t* bits[6] = {bit0, bit1, bit2, bit3, bit8, bit9};
-    return table::GetUnitStatus(api::Comm(), index, bits);
+    return api::Enter([&] { return table::GetUnitStatus(api::Comm(), index, bits); });
 }
 
 TAVRIN_API int32_t TAVRIN_CALL WakeRadiometer(uint16_t index)
 {
-    return table::WakeRadiometer(api::Comm(), index);
+    return api::Enter([&] { return table::WakeRadiometer(api::Comm(), index); });
 }
 
 TAVRIN_API int32_t TAVRIN_CALL CyclePort(uint16_t index)
 {
-    return table::CyclePort(api::Comm(), index);
+    return api::Enter([&] { return table::CyclePort(api::Comm(), index); },
+                      table::kCyclePortFailed);
 }
 
 }  // extern "C"

@@ -4,19 +4,25 @@
 
 #include "ftd2xx/DriverFactory.h"
 #include "settings/UserSettings.h"
+#include "trace/TraceFromEnvironment.h"
 
 namespace tavrin::api {
 
 namespace {
 // Constructed when the library is loaded and destroyed when it is unloaded. The members are
 // built in order and torn down in reverse: the application object (whose table closes every
-// link) goes before the driver and the store it uses.
+// link) goes before the driver and the store it uses, and the trace goes last.
 struct LoadedLibrary {
-    std::unique_ptr<FtDriver> driver = CreateDriverFromEnvironment();
+    std::unique_ptr<TraceSink> trace = CreateTraceSinkFromEnvironment();
+    std::unique_ptr<FtDriver> driver = CreateDriverFromEnvironment(trace.get());
     std::unique_ptr<SettingsStore> settings = CreateUserSettingsStore();
     CTavrinCommApp app{*driver, *settings};
 
-    LoadedLibrary() { app.InitInstance(); }
+    LoadedLibrary()
+    {
+        app.InitInstance();
+        app.Comm.Trace = trace.get();
+    }
 };
 
 LoadedLibrary& Loaded()

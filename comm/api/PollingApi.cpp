@@ -7,12 +7,12 @@ extern "C" {
 
 TAVRIN_API int32_t TAVRIN_CALL UpdateData(void)
 {
-    return api::Comm().UpdateData();
+    return api::Enter([&] { return api::Comm().UpdateData(); });
 }
 
 TAVRIN_API int32_t TAVRIN_CALL DataReady(uint16_t index)
 {
-    return api::Comm().DataReady(index);
+    return api::Enter([&] { return api::Comm().DataReady(index); });
 }
 
 }  // extern "C"

@@ -8,7 +8,13 @@
  * Return values
  *   1 means done and 0 means not done (meter not active, command queue full, no reply,
  *   reply refused), unless the comment of an export says otherwise. No export says why it
- *   failed: link failures are recorded inside the library and show only as 0 results.
+ *   failed: link failures are recorded inside the library and show only as 0 results (set
+ *   TAVRIN_TRACE=1 to see them, one line each, on stderr).
+ *
+ * Failures inside the library
+ *   No exception ever leaves an export. Should anything fail inside the library (its
+ *   adapter driver included), the export returns its failure result, 0 (CyclePort(): 18,
+ *   FT_OTHER_ERROR), and leaves its outputs untouched; the host process carries on.
  *
  * Meter index
  *   The first argument of almost every export selects a slot of the meter table, 0 to 254.
@@ -19,12 +25,21 @@
  * Queued and synchronous exports
  *   Queued exports hand out the value decoded from the meter's previous reply and queue the
  *   command that asks for a fresh one; UpdateData() sends it and decodes the answer, and a
- *   later call hands it out. Synchronous exports write their command at once and wait on the
- *   caller's thread (at least 100 ms) for the reply.
+ *   later call hands it out. They return at once and never wait for the meter.
+ *   Synchronous exports write their command at once and wait on the caller's thread for the
+ *   reply: at least 100 ms, and up to about 1.4 s when the meter does not answer (a write
+ *   time-out of 250 ms, 100 ms for the meter to answer, a read time-out of 1000 ms). While a
+ *   queued command still awaits its reply they refuse at once (0) and send nothing.
+ *   UpdateData() waits for no meter; but when adapters were plugged in, taking them in
+ *   takes it 500 ms per attached adapter.
  *
  * Threads
- *   The library starts no thread and takes no lock. Call it from one thread at a time; the
- *   host drives it by calling UpdateData() periodically (every 100 ms, say).
+ *   The library starts no thread. The host drives it by calling UpdateData() periodically
+ *   (every 100 ms, say), best from one place, such as the timer of its window. Calls from
+ *   several threads are safe: they are serialised, one whole call at a time, in the order
+ *   they came, so a call waits while another runs; a synchronous export keeps every other
+ *   thread's call, UpdateData() included, waiting until its reply is in. No call is made from inside another, so a
+ *   thread never waits for itself.
  *
  * Pointers and text
  *   Output pointers must not be null. Text leaves the library only into a caller buffer of a
@@ -170,7 +185,11 @@ TAVRIN_API int32_t TAVRIN_CALL GetUnitStatus(uint16_t index, int32_t* bit0, int3
 
 /* Sends a 100 ms break on the meter's line, which wakes a sleeping meter. Returns 0. */
 TAVRIN_API int32_t TAVRIN_CALL WakeRadiometer(uint16_t index);
-/* Resets the adapter's USB port; returns the driver status unchanged (0 = success). */
+/*
+ * Resets the adapter's USB port; returns the driver status unchanged (0 = success), 1
+ * (FT_INVALID_HANDLE) for a slot without a meter, 18 (FT_OTHER_ERROR) when the call failed
+ * inside the library.
+ */
 TAVRIN_API int32_t TAVRIN_CALL CyclePort(uint16_t index);
 
 /* ---- Meter names and adapter EEPROM ----------------------------------------------------- */
@@ -292,54 +311,81 @@ TAVRIN_API int32_t TAVRIN_CALL PerformCalibrationCmd(uint16_t index);
 
 /* ---- Working wavelength and calibration tables ------------------------------------------ */
 
+/* Queued: the wavelength [nm] the meter measures at. */
 TAVRIN_API int32_t TAVRIN_CALL SetWaveLength(uint32_t index, int32_t wavelength);
-/* Result: 1 when *wavelength came from a reply decoded since the previous call. */
+/* Queued. Result: 1 when *wavelength came from a reply decoded since the previous call. */
 TAVRIN_API int32_t TAVRIN_CALL GetWaveLength(uint32_t index, uint16_t* wavelength);
+/* Synchronous. */
 TAVRIN_API int32_t TAVRIN_CALL SetWavelengthCalData(uint32_t index, int32_t wavelength,
                                                     float value);
+/* Synchronous. */
 TAVRIN_API int32_t TAVRIN_CALL GetWavelengthCalData(uint32_t index, int32_t wavelength,
                                                     float* value);
+/* Synchronous. */
 TAVRIN_API int32_t TAVRIN_CALL SetHWGainData(uint32_t index, int32_t first, int32_t second,
                                              float value);
+/* Synchronous. */
 TAVRIN_API int32_t TAVRIN_CALL GetHWGainData(uint32_t index, int32_t first, int32_t second,
                                              float* value);
 
 /* ---- Service identity and due dates ----------------------------------------------------- */
 
+/* Synchronous. */
 TAVRIN_API int32_t TAVRIN_CALL SetHeadSerialNumber(uint32_t index, int32_t serialNumber);
+/* Synchronous. */
 TAVRIN_API int32_t TAVRIN_CALL GetHeadSerialNumber(uint32_t index, uint16_t* serialNumber);
+/* Synchronous. */
 TAVRIN_API int32_t TAVRIN_CALL SetSerialNumber(uint32_t index, int32_t serialNumber);
+/* Synchronous. */
 TAVRIN_API int32_t TAVRIN_CALL SetCalDueDate(uint32_t index, int32_t first, int32_t second,
                                              int32_t third);
+/* Synchronous. */
 TAVRIN_API int32_t TAVRIN_CALL SetOPRCalDueDate(uint32_t index, int32_t first, int32_t second,
                                                 int32_t third);
+/* Queued. */
 TAVRIN_API int32_t TAVRIN_CALL RequestOPRCalDueDate(uint32_t index, uint8_t* first, uint8_t* second,
                                                     uint8_t* third);
 
 /* ---- Gain, calibration mode, coefficients and defaults ---------------------------------- */
 
+/* Synchronous. */
 TAVRIN_API int32_t TAVRIN_CALL SetGainControlState(uint32_t index, int32_t state);
+/* Synchronous. */
 TAVRIN_API int32_t TAVRIN_CALL GetGainControlState(uint32_t index, uint8_t* state);
+/* Synchronous. */
 TAVRIN_API int32_t TAVRIN_CALL SetGainControlLevel(uint32_t index, int32_t level);
+/* Synchronous. */
 TAVRIN_API int32_t TAVRIN_CALL GetGainControlLevel(uint32_t index, uint8_t* level);
+/* Synchronous. */
 TAVRIN_API int32_t TAVRIN_CALL SetCalibrationMode(uint32_t index, int32_t mode);
+/* Synchronous. */
 TAVRIN_API int32_t TAVRIN_CALL GetCalibrationMode(uint32_t index, uint8_t* mode);
+/* Synchronous. */
 TAVRIN_API int32_t TAVRIN_CALL SetPGA(uint32_t index, int32_t gain);
+/* Synchronous. */
 TAVRIN_API int32_t TAVRIN_CALL GetOffsetSlope(uint32_t index, float* offset, float* slope,
                                               float* third, float* fourth);
-/* Always 0; does nothing. */
+/* Always 0; does nothing and asks the meter nothing. */
 TAVRIN_API int32_t TAVRIN_CALL GetCurrentOffsetSlope(void);
+/* Synchronous. */
 TAVRIN_API int32_t TAVRIN_CALL SetTMOData(uint32_t index, float value);
+/* Synchronous. */
 TAVRIN_API int32_t TAVRIN_CALL SetTMSData(uint32_t index, float value);
+/* Synchronous. */
 TAVRIN_API int32_t TAVRIN_CALL SetTPOData(uint32_t index, float value);
+/* Synchronous. */
 TAVRIN_API int32_t TAVRIN_CALL SetTPSData(uint32_t index, float value);
+/* Synchronous. */
 TAVRIN_API int32_t TAVRIN_CALL SetDefaults(uint32_t index);
 
 /* ---- Service access and software version ------------------------------------------------ */
 
-/* password: exactly 11 printable ASCII characters, NUL-terminated; never stored. */
+/*
+ * Synchronous. password: exactly 11 printable ASCII characters, NUL-terminated; never
+ * stored, and masked in the trace.
+ */
 TAVRIN_API int32_t TAVRIN_CALL SendPWD(uint32_t index, const char* password);
-/* *version = meter software version x 100, from the previous identity reply. */
+/* Queued: *version = meter software version x 100, from the previous identity reply. */
 TAVRIN_API int32_t TAVRIN_CALL GetSoftwareVersion(uint32_t index, int32_t* version);
 
 #ifdef __cplusplus

@@ -3,7 +3,8 @@
 // CFTDIComm owns the table of 255 slots and unloads it; CTavrinComm adds the per-slot active
 // flags, the adapter scan, the serial link with its guards, the command queue, the polling
 // cycle, the synchronous exchange and the reply reception. Everything runs on the caller's
-// thread: the library starts no thread and takes no lock.
+// thread: the library starts no thread, and its exports take turns (comm/api/) so that only
+// one call at a time reaches this object.
 #pragma once
 
 #include <cstddef>
@@ -12,6 +13,7 @@
 #include <string_view>
 
 #include "link/FtDriver.h"
+#include "link/TraceSink.h"
 #include "replies/CFTDIDevice.h"
 
 namespace tavrin {
@@ -56,6 +58,7 @@ public:
     int32_t ProgramMode = 0;                  // non-zero: service adapter IDs accepted at open
     int32_t Active[kSlotCount] = {};          // 1 = commands may be sent, replies are polled
     CTavrinCommApp* SettingsOwner = nullptr;  // gives the names their settings store
+    TraceSink* Trace = nullptr;               // where the trace goes; null: no trace
 
     // The record of a slot, or null for an index of 255 or more or a free slot. Every export
     // goes through this, so no call reaches outside the table or through a missing record.
@@ -78,6 +81,9 @@ public:
     int CheckRxQueue(uint16_t index);
     int WriteText(uint16_t index, std::string_view text);
     int WriteBytes(uint16_t index, const uint8_t* bytes, size_t length);
+    // LinkStatus bits of a meter, set or cleared; the trace shows each change.
+    void SetLinkStatus(uint16_t index, uint16_t bits) { ChangeLinkStatus(index, bits, 0); }
+    void ClearLinkStatus(uint16_t index, uint16_t bits) { ChangeLinkStatus(index, 0, bits); }
     void PauseMilliseconds(uint32_t milliseconds) { Sleep(milliseconds); }
 
     // ---- Command framing and queue ----
@@ -114,6 +120,7 @@ private:
     // Lists indexes 0 to 2 * count - 1; true when every index below the count was listed.
     bool ListAdapters(DWORD count);
     void CloseStaleHandle(CFTDIDevice& record);
+    void ChangeLinkStatus(uint16_t index, uint16_t set, uint16_t cleared);
 };
 
 }  // namespace tavrin

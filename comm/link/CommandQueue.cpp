@@ -2,9 +2,11 @@
 // the next frame only when no reply is awaited, so every reply can be decoded by the one
 // response code that is pending.
 #include <cstring>
+#include <string>
 
 #include "link/CTavrinComm.h"
 #include "link/Framing.h"
+#include "link/Trace.h"
 
 namespace tavrin {
 
@@ -71,6 +73,11 @@ int CTavrinComm::SendNextQueued(uint16_t index)
     if (record->ReplyWaitCountdown != 0) {
         --record->ReplyWaitCountdown;
     } else {
+        if (record->PendingCode != 0 && Trace != nullptr) {
+            trace::ReplyMissing(
+                *Trace, index, *record, record->PendingCode,
+                "given up after " + std::to_string(kReplyWaitCycles) + " polling cycles");
+        }
         record->PendingCode = 0;  // the awaited reply, if any, is given up
         record->ReplyWaitCountdown = kReplyWaitCycles;
     }

@@ -5,6 +5,7 @@
 
 #include "link/CTavrinComm.h"
 #include "link/Text.h"
+#include "link/Trace.h"
 
 namespace tavrin {
 
@@ -99,6 +100,9 @@ void CTavrinComm::TakeInAdapter(const char* serialNumber, DWORD listingIndex)
         }
         Devices[j] = record;
         CopyText(record->SerialNumber, serialNumber);
+        if (Trace != nullptr) {
+            trace::AdapterTakenIn(*Trace, static_cast<uint16_t>(j), *record);
+        }
         OpenDevice(static_cast<uint16_t>(j));
         return;
     }
@@ -193,6 +197,9 @@ void CTavrinComm::RefreshDevices()
         CFTDIDevice* record = Devices[i];
         if (Active[i] == 0 || record == nullptr || record->Present != 0) {
             continue;
+        }
+        if (Trace != nullptr) {
+            trace::AdapterPruned(*Trace, static_cast<uint16_t>(i), *record);
         }
         if (record->Handle != nullptr) {
             Driver.FT_Close(record->Handle);

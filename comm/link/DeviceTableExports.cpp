@@ -100,8 +100,7 @@ int32_t CyclePort(CTavrinComm& comm, uint16_t index)
 {
     const CFTDIDevice* record = comm.Record(index);
     if (record == nullptr) {
-        // The result is a driver status, where 0 would claim a successful port cycle.
-        return static_cast<int32_t>(FT_INVALID_HANDLE);
+        return kCyclePortNoMeter;
     }
     return static_cast<int32_t>(comm.AdapterDriver().FT_CyclePort(record->Handle));
 }

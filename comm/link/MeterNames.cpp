@@ -108,7 +108,7 @@ int32_t ReadEEProm(CTavrinComm& comm, uint16_t index, FT_PROGRAM_DATA* block)
         return 0;
     }
     if (comm.AdapterDriver().FT_EE_Read(record->Handle, block) != FT_OK) {
-        record->LinkStatus |= link_status::kEepromFailed;
+        comm.SetLinkStatus(index, link_status::kEepromFailed);
         return 0;
     }
     return 1;
@@ -122,7 +122,7 @@ int32_t UpdateEEProm(CTavrinComm& comm, uint16_t index, FT_PROGRAM_DATA* block)
     }
     // The record keeps the contents read at open; a later open reads the new ones.
     if (comm.AdapterDriver().FT_EE_Program(record->Handle, block) != FT_OK) {
-        record->LinkStatus |= link_status::kEepromFailed;
+        comm.SetLinkStatus(index, link_status::kEepromFailed);
         return 0;
     }
     return 1;

@@ -2,6 +2,7 @@
 // traffic, both on the host's thread.
 #include "link/CTavrinComm.h"
 #include "link/Framing.h"
+#include "link/Trace.h"
 
 namespace tavrin {
 
@@ -61,6 +62,12 @@ int CTavrinComm::SendAndWait(uint16_t index, std::string_view frame, uint16_t co
     }
     record->PendingCode = code;
     record->ReplyOk = 0;
+    // However the exchange ends, a driver that threw included, the meter awaits no reply
+    // afterwards, so its next command can go out. (The exchange never deletes a record.)
+    struct AwaitsNothingAfter {
+        CFTDIDevice& record;
+        ~AwaitsNothingAfter() { record.PendingCode = 0; }
+    } awaitsNothingAfter{*record};
     WriteText(index, frame);
     Sleep(kReplySettleMs);
     for (int poll = 0; poll < kReplyPolls; ++poll) {
@@ -76,8 +83,9 @@ int CTavrinComm::SendAndWait(uint16_t index, std::string_view frame, uint16_t co
         record->RxBytesWaiting = rx;
         break;
     }
-    ReceiveReply(index);
-    record->PendingCode = 0;
+    if (ReceiveReply(index) == 0 && Trace != nullptr && record->PendingCode != 0) {
+        trace::ReplyMissing(*Trace, index, *record, code, "no complete line within the exchange");
+    }
     return record->ReplyOk != 0 ? 1 : 0;
 }
 

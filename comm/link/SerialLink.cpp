@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "link/CTavrinComm.h"
+#include "link/Trace.h"
 
 namespace tavrin {
 
@@ -55,45 +56,45 @@ int CTavrinComm::OpenDevice(uint16_t index)
     CloseStaleHandle(*record);
     FT_HANDLE handle = nullptr;
     if (Driver.FT_OpenEx(record->SerialNumber, FT_OPEN_BY_SERIAL_NUMBER, &handle) != FT_OK) {
-        record->LinkStatus |= kOpenFailed;
+        SetLinkStatus(index, kOpenFailed);
         return 0;
     }
     record->Handle = handle;
     if (Driver.FT_EE_Read(handle, &record->ProgramData) != FT_OK) {
-        record->LinkStatus |= kEepromFailed;
+        SetLinkStatus(index, kEepromFailed);
         return 0;
     }
     if (!AcceptsAdapter(*record)) {
         // Not a meter: closed at once, and the table refresh of this cycle drops the record.
-        record->LinkStatus |= kAdapterRejected;
+        SetLinkStatus(index, kAdapterRejected);
         record->Present = 0;
         CloseStaleHandle(*record);
         return 0;
     }
     if (Driver.FT_SetBaudRate(handle, kBaudRate) != FT_OK) {
-        record->LinkStatus |= kBaudRateFailed;
+        SetLinkStatus(index, kBaudRateFailed);
         return 0;
     }
     if (Driver.FT_SetDataCharacteristics(handle, FT_BITS_8, FT_STOP_BITS_1, FT_PARITY_NONE) !=
         FT_OK) {
-        record->LinkStatus |= kDataCharacteristicsFailed;
+        SetLinkStatus(index, kDataCharacteristicsFailed);
         return 0;
     }
     if (Driver.FT_SetFlowControl(handle, FT_FLOW_NONE, 0, 0) != FT_OK) {
-        record->LinkStatus |= kFlowControlFailed;
+        SetLinkStatus(index, kFlowControlFailed);
         return 0;
     }
     if (Driver.FT_Purge(handle, FT_PURGE_RX | FT_PURGE_TX) != FT_OK) {
-        record->LinkStatus |= kPurgeFailed;
+        SetLinkStatus(index, kPurgeFailed);
         return 0;
     }
     if (Driver.FT_SetTimeouts(handle, kReadTimeoutMs, kWriteTimeoutMs) != FT_OK) {
-        record->LinkStatus |= kTimeoutsFailed;
+        SetLinkStatus(index, kTimeoutsFailed);
         return 0;
     }
     // Every step has just succeeded, so an earlier failure of one of them no longer stands;
     // left set, it would make the recovery guard refuse all traffic on this open link.
-    record->LinkStatus &= ~kNeedsRecovery;
+    ClearLinkStatus(index, kNeedsRecovery);
     record->LinkOpen = 1;
     return 1;
 }
@@ -130,7 +131,7 @@ int CTavrinComm::RecoverDevice(uint16_t index)
         return 0;
     }
     record->Handle = handle;
-    record->LinkStatus &= ~kOpenFailed;
+    ClearLinkStatus(index, kOpenFailed);
     if (Driver.FT_EE_Read(handle, &record->ProgramData) != FT_OK) {
         return 0;
     }
@@ -138,24 +139,24 @@ int CTavrinComm::RecoverDevice(uint16_t index)
     if (!IsMeterAdapter(record->ProgramData)) {
         return 0;
     }
-    record->LinkStatus &= ~kAdapterRejected;
+    ClearLinkStatus(index, kAdapterRejected);
     if (Driver.FT_SetBaudRate(handle, kBaudRate) != FT_OK) {
         return 0;
     }
-    record->LinkStatus &= ~kBaudRateFailed;
+    ClearLinkStatus(index, kBaudRateFailed);
     if (Driver.FT_SetDataCharacteristics(handle, FT_BITS_8, FT_STOP_BITS_1, FT_PARITY_NONE) !=
         FT_OK) {
         return 0;
     }
-    record->LinkStatus &= ~kDataCharacteristicsFailed;
+    ClearLinkStatus(index, kDataCharacteristicsFailed);
     if (Driver.FT_SetFlowControl(handle, FT_FLOW_NONE, 0, 0) != FT_OK) {
         return 0;
     }
-    record->LinkStatus &= ~kFlowControlFailed;
+    ClearLinkStatus(index, kFlowControlFailed);
     if (Driver.FT_Purge(handle, FT_PURGE_RX | FT_PURGE_TX) != FT_OK) {
         return 0;
     }
-    record->LinkStatus &= ~kPurgeFailed;
+    ClearLinkStatus(index, kPurgeFailed);
     return 1;
 }
 
@@ -207,10 +208,28 @@ int CTavrinComm::WriteBytes(uint16_t index, const uint8_t* bytes, size_t length)
     CFTDIDevice* record = Record(index);
     DWORD written = 0;
     if (Driver.FT_Write(record->Handle, bytes, static_cast<DWORD>(length), &written) != FT_OK) {
-        record->LinkStatus |= link_status::kWriteFailed;
+        SetLinkStatus(index, link_status::kWriteFailed);
         return 0;
     }
+    if (Trace != nullptr) {
+        trace::FrameWritten(
+            *Trace, index, *record,
+            {reinterpret_cast<const char*>(bytes), std::min<size_t>(written, length)});
+    }
     return written == length ? 1 : 0;
+}
+
+void CTavrinComm::ChangeLinkStatus(uint16_t index, uint16_t set, uint16_t cleared)
+{
+    CFTDIDevice* record = Record(index);
+    if (record == nullptr) {
+        return;
+    }
+    const uint16_t before = record->LinkStatus;
+    record->LinkStatus = static_cast<uint16_t>((before | set) & ~cleared);
+    if (Trace != nullptr && record->LinkStatus != before) {
+        trace::LinkStatusChanged(*Trace, index, *record, before, record->LinkStatus);
+    }
 }
 
 }  // namespace tavrin

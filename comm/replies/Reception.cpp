@@ -2,9 +2,12 @@
 // tested, and a valid line is handed to the decoding of the response code that is awaited.
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "link/CTavrinComm.h"
 #include "link/Crc8.h"
+#include "link/Trace.h"
+#include "link/Text.h"
 #include "replies/ReplyTable.h"
 
 namespace tavrin {
@@ -65,7 +68,7 @@ int CTavrinComm::ReceiveReply(uint16_t index)
     const DWORD wanted = std::min<DWORD>(record.RxBytesWaiting, kReadChunk);
     DWORD got = 0;
     if (Driver.FT_Read(record.Handle, chunk, wanted, &got) != FT_OK) {
-        record.LinkStatus |= link_status::kReadFailed;
+        SetLinkStatus(index, link_status::kReadFailed);
         return 0;
     }
     const LineState state = AppendChunk(record, chunk, std::min<DWORD>(got, wanted));
@@ -75,10 +78,32 @@ int CTavrinComm::ReceiveReply(uint16_t index)
     // Nothing that arrived behind a finished line survives: the meter answers one command at
     // a time, so such bytes belong to no awaited reply.
     Driver.FT_Purge(record.Handle, FT_PURGE_RX);
-    if (state == LineState::Dropped || ValidateReply(index) == 0) {
+    const uint16_t code = record.PendingCode;
+    if (state == LineState::Dropped) {
+        if (Trace != nullptr) {
+            trace::LineRefused(*Trace, index, record, {}, code, "longer than 63 characters");
+        }
         return 0;
     }
-    DispatchReply(*this, index, record);
+    // The check strips the digits off the line; the trace shows it as it came.
+    std::string received;
+    if (Trace != nullptr) {
+        received = std::string(FieldText(record.LineBuffer)) + '\r';
+    }
+    if (ValidateReply(index) == 0) {
+        if (Trace != nullptr) {
+            trace::LineRefused(*Trace, index, record, received, code, "wrong check digits");
+        }
+        return 0;
+    }
+    const bool accepted = DispatchReply(*this, index, record);
+    if (Trace != nullptr) {
+        if (accepted) {
+            trace::LineReceived(*Trace, index, record, received, code);
+        } else {
+            trace::LineRefused(*Trace, index, record, received, code, "the meter answered Err");
+        }
+    }
     record.PendingCode = 0;
     return 1;
 }

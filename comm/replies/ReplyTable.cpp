@@ -107,7 +107,7 @@ void TextAfterLastComma(Reply& r)
 void NumberFormatRefusal(Reply& r)
 {
     if (r.StartsWithE()) {
-        r.record.LinkStatus |= link_status::kNumberFormatRefused;
+        r.comm.SetLinkStatus(r.index, link_status::kNumberFormatRefused);
     }
 }
 
@@ -271,13 +271,13 @@ constexpr std::array<ReplyRule, kHighestResponseCode + 1> kRules = {{
 
 }  // namespace
 
-void DispatchReply(CTavrinComm& comm, uint16_t index, CFTDIDevice& record)
+bool DispatchReply(CTavrinComm& comm, uint16_t index, CFTDIDevice& record)
 {
     const uint16_t code = record.PendingCode <= kHighestResponseCode ? record.PendingCode : 0;
     const ReplyRule& rule = kRules[code];
     Reply reply{comm, index, record};
     if (rule.acceptance == Acceptance::ErrTested && reply.Contains("Err")) {
-        return;
+        return false;
     }
     if (rule.acceptance != Acceptance::Plain) {
         record.ReplyOk = 1;
@@ -285,6 +285,7 @@ void DispatchReply(CTavrinComm& comm, uint16_t index, CFTDIDevice& record)
     if (rule.decode != nullptr) {
         rule.decode(reply);
     }
+    return true;
 }
 
 }  // namespace tavrin

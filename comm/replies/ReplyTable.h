@@ -10,7 +10,8 @@ namespace tavrin {
 inline constexpr uint16_t kHighestResponseCode = 71;
 
 // Decodes the validated reply text in record.LineBuffer by the record's PendingCode. A code
-// with no command (0, 29, 61, above 71) only counts the line as unexpected.
-void DispatchReply(CTavrinComm& comm, uint16_t index, CFTDIDevice& record);
+// with no command (0, 29, 61, above 71) only counts the line as unexpected. False when the
+// code's command refuses the reply (it holds "Err"): nothing was decoded.
+bool DispatchReply(CTavrinComm& comm, uint16_t index, CFTDIDevice& record);
 
 }  // namespace tavrin

@@ -5,6 +5,7 @@
 #include "service/ServiceExchange.h"
 #include "service/ServiceExports.h"
 #include "service/SoftwareVersion.h"
+#include "link/SecretCommands.h"
 #include "link/Text.h"
 
 namespace tavrin::service {
@@ -14,9 +15,7 @@ constexpr uint16_t kIdentityCode = 21;
 constexpr uint16_t kPasswordCode = 69;
 
 constexpr size_t kPasswordLength = 11;
-constexpr char kPasswordPrefix[] = "Psw=";
-constexpr size_t kPasswordPrefixLength = sizeof kPasswordPrefix - 1;
-constexpr size_t kPasswordCommandLength = kPasswordPrefixLength + kPasswordLength;  // 15
+constexpr size_t kPasswordCommandLength = kPasswordCommand.size() + kPasswordLength;  // 15
 
 // The meter reads exactly 11 characters before the check digits. Anything else, and any
 // control character (a carriage return would end the frame early and let the rest pass as a
@@ -44,12 +43,11 @@ int32_t SendPWD(CTavrinComm& comm, uint32_t index, const char* password)
     // The command is built in a buffer of our own, used for this one exchange and wiped after
     // it; no copy of the password outlives the call.
     std::array<char, kPasswordCommandLength> command{};
-    std::memcpy(command.data(), kPasswordPrefix, kPasswordPrefixLength);
-    std::memcpy(command.data() + kPasswordPrefixLength, password, kPasswordLength);
-    const int32_t result = SendSet(comm, index, std::string_view{command.data(), command.size()},
-                                   kPasswordCommandLength, kPasswordCode);
-    WipeBytes(command.data(), command.size());
-    return result;
+    const WipeOnExit wipe(command.data(), command.size());
+    std::memcpy(command.data(), kPasswordCommand.data(), kPasswordCommand.size());
+    std::memcpy(command.data() + kPasswordCommand.size(), password, kPasswordLength);
+    return SendSet(comm, index, std::string_view{command.data(), command.size()},
+                   kPasswordCommandLength, kPasswordCode);
 }
 
 int32_t GetSoftwareVersion(CTavrinComm& comm, uint32_t index, int32_t* version)

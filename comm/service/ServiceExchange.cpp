@@ -37,12 +37,11 @@ int32_t SendSet(CTavrinComm& comm, uint32_t index, std::string_view text, size_t
         return 0;
     }
     Frame frame;
-    int32_t result = 0;
-    if (FrameAtNominalLength(text, nominalLength, frame)) {
-        result = comm.SendAndWait(slot, frame.View(), code) != 0 ? 1 : 0;
+    const WipeOnExit wipe(frame.bytes.data(), frame.bytes.size());
+    if (!FrameAtNominalLength(text, nominalLength, frame)) {
+        return 0;
     }
-    WipeBytes(frame.bytes.data(), frame.bytes.size());
-    return result;
+    return comm.SendAndWait(slot, frame.View(), code) != 0 ? 1 : 0;
 }
 
 int32_t AskNow(CTavrinComm& comm, uint32_t index, const std::optional<std::string>& text,

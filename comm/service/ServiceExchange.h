@@ -24,6 +24,19 @@ namespace tavrin::service {
 // Overwrites a buffer in a way the optimiser may not drop, for frames that held a password.
 void WipeBytes(void* bytes, size_t length);
 
+// Wipes a buffer when the scope ends, however it ends (an exception from the driver too).
+class WipeOnExit {
+public:
+    WipeOnExit(void* bytes, size_t length) : m_bytes(bytes), m_length(length) {}
+    ~WipeOnExit() { WipeBytes(m_bytes, m_length); }
+    WipeOnExit(const WipeOnExit&) = delete;
+    WipeOnExit& operator=(const WipeOnExit&) = delete;
+
+private:
+    void* m_bytes;
+    size_t m_length;
+};
+
 // Frame of a set command whose check digits stand at the command's nominal text length. The
 // meter finds them there, so a text of any other length (a value wider than its form) would
 // be a frame the meter cannot accept: it gives false and leaves the frame empty.

@@ -13,15 +13,17 @@ namespace {
 
 struct Backend {
     std::string_view name;
-    std::unique_ptr<FtDriver> (*create)();
+    // A backend that learns why an operation failed (the errno of a system call) tells the
+    // trace; the others do not take it.
+    std::unique_ptr<FtDriver> (*create)(TraceSink* trace);
 };
 
 // One row per name of kDriverNames, in its order.
 constexpr Backend kBackends[] = {
     {"tty", CreateTtyDriver},
-    {"sim", CreateSimDriver},
+    {"sim", [](TraceSink*) { return CreateSimDriver(); }},
 #if TAVRIN_HAVE_FTDI
-    {"ftdi", CreateFtdiDriver},
+    {"ftdi", [](TraceSink*) { return CreateFtdiDriver(); }},
 #endif
 };
 
@@ -41,12 +43,12 @@ static_assert(EveryNameHasItsBackend(), "kBackends and kDriverNames list the sam
 
 }  // namespace
 
-std::unique_ptr<FtDriver> CreateDriverFromEnvironment()
+std::unique_ptr<FtDriver> CreateDriverFromEnvironment(TraceSink* trace)
 {
     const std::string_view name = ChosenDriverName();
     for (const Backend& backend : kBackends) {
         if (backend.name == name) {
-            return backend.create();
+            return backend.create(trace);
         }
     }
     return CreateNullDriver();

@@ -1,15 +1,17 @@
 // Chooses the adapter driver backend when the library loads, from TAVRIN_DRIVER: one of the
 // names in DriverNames.h ("tty", the default on Linux, and "sim"). An unknown or unbuilt
 // backend gives a driver that lists no adapters, so the library loads and finds no meter.
+// A backend that learns why an operation failed (the errno of a system call) tells `trace`.
 #pragma once
 
 #include <memory>
 
 #include "link/FtDriver.h"
+#include "link/TraceSink.h"
 
 namespace tavrin {
 
-std::unique_ptr<FtDriver> CreateDriverFromEnvironment();
+std::unique_ptr<FtDriver> CreateDriverFromEnvironment(TraceSink* trace = nullptr);
 
 // A backend with no adapters: every listing counts 0 and every handle operation fails.
 std::unique_ptr<FtDriver> CreateNullDriver();

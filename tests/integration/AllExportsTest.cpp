@@ -1,4 +1,9 @@
-// The table of every export (ExportTable.h) over the sim backend.
+// The table of every export (ExportTable.h) over the sim backend, and the same table when the
+// adapter driver throws from every operation: only the sim driver can be made to.
+#include <set>
+#include <string>
+#include <vector>
+
 #include "ExportTable.h"
 #include "SimMeterFixture.h"
 
@@ -34,6 +39,45 @@ TEST_F(AllExportsTest, EveryExportGivesTheMetersValue)
 {
     SimBench bench;
     ExpectEveryExportGivesTheMetersValue(bench, FirstSerial());
+}
+
+// A driver that throws from every operation: no exception reaches the caller (it would end
+// this process). Each export that reached the driver gives its failure result and leaves its
+// outputs untouched; the others never needed the driver (values from the record, commands
+// queued). Once the driver behaves again, so does the library: it takes a meter in and
+// exchanges with it.
+TEST_F(AllExportsTest, EveryExportFailsSafelyWhenTheDriverThrows)
+{
+    SimBench bench;
+    const ExportTable table(bench, FirstSerial());
+    ExpectOneRowPerExport(table.Rows());
+    ASSERT_TRUE(Quiet());
+    Bus().ThrowFromDriver();
+    std::set<std::string> reachedDriver;
+    for (const ExportRow& row : table.Rows()) {
+        SCOPED_TRACE(row.name);
+        MarkedOutputs outputs;
+        const std::vector<unsigned char> before = outputs.Bytes();
+        const unsigned throwsBefore = Bus().DriverThrowCount();
+        const int32_t result = row.once(outputs);
+        if (Bus().DriverThrowCount() == throwsBefore) {
+            continue;
+        }
+        reachedDriver.insert(row.name);
+        EXPECT_EQ(result, row.failure);
+        EXPECT_TRUE(outputs.Bytes() == before) << "an output was written";
+    }
+    // Every polling cycle lists the adapters, and the synchronous exports write at once.
+    for (const char* name : {"UpdateData", "DataReady", "RequestSN", "SendPWD", "CyclePort"}) {
+        EXPECT_TRUE(reachedDriver.contains(name)) << name;
+    }
+
+    // The commands queued meanwhile (among them "Off") are dropped with the meter's record.
+    Bus().ClearFaults();
+    Attach("pace=off");
+    uint16_t serialNumber = 0;
+    EXPECT_EQ(RequestSN(0, &serialNumber), 1);
+    EXPECT_EQ(serialNumber, MeterState().serialNumber);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "SimDriver.h"
 
 #include <cstring>
+#include <stdexcept>
 
 #include "SimBackend.h"
 #include "bus/SimBus.h"
@@ -25,6 +26,15 @@ SimBus& Bus()
     return SimBus::Instance();
 }
 
+// Every operation starts here, so that a test can make the driver throw (SimBus).
+SimBus& Driven()
+{
+    if (Bus().DriverMustThrow()) {
+        throw std::runtime_error("simulated driver failure");
+    }
+    return Bus();
+}
+
 }  // namespace
 
 std::unique_ptr<FtDriver> CreateSimDriver()
@@ -39,19 +49,21 @@ SimDriver::SimDriver()
 
 FT_STATUS SimDriver::FT_ListDevices(void* arg1, void* arg2, DWORD flags)
 {
+    SimBus& bus = Driven();
     if ((flags & FT_LIST_NUMBER_ONLY) != 0) {
-        return Bus().CountAdapters(static_cast<DWORD*>(arg1));
+        return bus.CountAdapters(static_cast<DWORD*>(arg1));
     }
     if (flags == (FT_LIST_BY_INDEX | FT_OPEN_BY_SERIAL_NUMBER)) {
         // The index travels in the pointer argument itself.
         const auto index = static_cast<DWORD>(reinterpret_cast<uintptr_t>(arg1));
-        return Bus().SerialNumberAt(index, static_cast<char*>(arg2), kSerialBufferSize);
+        return bus.SerialNumberAt(index, static_cast<char*>(arg2), kSerialBufferSize);
     }
     return FT_INVALID_PARAMETER;  // listings by description or location are not offered
 }
 
 FT_STATUS SimDriver::FT_OpenEx(void* arg, DWORD flags, FT_HANDLE* handle)
 {
+    SimBus& bus = Driven();
     if (flags != FT_OPEN_BY_SERIAL_NUMBER || arg == nullptr || handle == nullptr) {
         return FT_INVALID_PARAMETER;
     }
@@ -62,7 +74,7 @@ FT_STATUS SimDriver::FT_OpenEx(void* arg, DWORD flags, FT_HANDLE* handle)
     }
     SimHandle opened = 0;
     const FT_STATUS status =
-        Bus().Open(std::string_view(serial, static_cast<const char*>(end)), &opened);
+        bus.Open(std::string_view(serial, static_cast<const char*>(end)), &opened);
     if (status == FT_OK) {
         *handle = reinterpret_cast<FT_HANDLE>(opened);
     }
@@ -71,76 +83,76 @@ FT_STATUS SimDriver::FT_OpenEx(void* arg, DWORD flags, FT_HANDLE* handle)
 
 FT_STATUS SimDriver::FT_Close(FT_HANDLE handle)
 {
-    return Bus().Close(FromHandle(handle));
+    return Driven().Close(FromHandle(handle));
 }
 
 FT_STATUS SimDriver::FT_EE_Read(FT_HANDLE handle, FT_PROGRAM_DATA* data)
 {
-    return Bus().ReadEeprom(FromHandle(handle), data);
+    return Driven().ReadEeprom(FromHandle(handle), data);
 }
 
 FT_STATUS SimDriver::FT_EE_Program(FT_HANDLE handle, FT_PROGRAM_DATA* data)
 {
-    return Bus().ProgramEeprom(FromHandle(handle), data);
+    return Driven().ProgramEeprom(FromHandle(handle), data);
 }
 
 FT_STATUS SimDriver::FT_SetBaudRate(FT_HANDLE handle, DWORD baudRate)
 {
-    return Bus().SetBaudRate(FromHandle(handle), baudRate);
+    return Driven().SetBaudRate(FromHandle(handle), baudRate);
 }
 
 FT_STATUS SimDriver::FT_SetDataCharacteristics(FT_HANDLE handle, uint8_t wordLength,
                                                uint8_t stopBits, uint8_t parity)
 {
-    return Bus().SetDataCharacteristics(FromHandle(handle), wordLength, stopBits, parity);
+    return Driven().SetDataCharacteristics(FromHandle(handle), wordLength, stopBits, parity);
 }
 
 FT_STATUS SimDriver::FT_SetFlowControl(FT_HANDLE handle, uint16_t flowControl, uint8_t xon,
                                        uint8_t xoff)
 {
-    return Bus().SetFlowControl(FromHandle(handle), flowControl, xon, xoff);
+    return Driven().SetFlowControl(FromHandle(handle), flowControl, xon, xoff);
 }
 
 FT_STATUS SimDriver::FT_Purge(FT_HANDLE handle, DWORD mask)
 {
-    return Bus().Purge(FromHandle(handle), mask);
+    return Driven().Purge(FromHandle(handle), mask);
 }
 
 FT_STATUS SimDriver::FT_SetTimeouts(FT_HANDLE handle, DWORD readTimeoutMs, DWORD writeTimeoutMs)
 {
-    return Bus().SetTimeouts(FromHandle(handle), readTimeoutMs, writeTimeoutMs);
+    return Driven().SetTimeouts(FromHandle(handle), readTimeoutMs, writeTimeoutMs);
 }
 
 FT_STATUS SimDriver::FT_GetStatus(FT_HANDLE handle, DWORD* rxBytes, DWORD* txBytes,
                                   DWORD* eventWord)
 {
-    return Bus().GetStatus(FromHandle(handle), rxBytes, txBytes, eventWord);
+    return Driven().GetStatus(FromHandle(handle), rxBytes, txBytes, eventWord);
 }
 
 FT_STATUS SimDriver::FT_Read(FT_HANDLE handle, void* buffer, DWORD count, DWORD* bytesRead)
 {
-    return Bus().Read(FromHandle(handle), buffer, count, bytesRead);
+    return Driven().Read(FromHandle(handle), buffer, count, bytesRead);
 }
 
 FT_STATUS SimDriver::FT_Write(FT_HANDLE handle, const void* buffer, DWORD count,
                               DWORD* bytesWritten)
 {
-    return Bus().Write(FromHandle(handle), buffer, count, bytesWritten);
+    return Driven().Write(FromHandle(handle), buffer, count, bytesWritten);
 }
 
 FT_STATUS SimDriver::FT_SetBreakOn(FT_HANDLE handle)
 {
-    return Bus().SetBreak(FromHandle(handle), true);
+    return Driven().SetBreak(FromHandle(handle), true);
 }
 
 FT_STATUS SimDriver::FT_SetBreakOff(FT_HANDLE handle)
 {
-    return Bus().SetBreak(FromHandle(handle), false);
+    return Driven().SetBreak(FromHandle(handle), false);
 }
 
 FT_STATUS SimDriver::FT_CyclePort(FT_HANDLE handle)
 {
-    return Bus().CyclePort(FromHandle(handle));
+    return Driven().CyclePort(FromHandle(handle));
 }
 
 }  // namespace tavrin

@@ -52,12 +52,13 @@ std::optional<unsigned> LeadingNumber(const std::optional<std::string>& text, in
 
 }  // namespace
 
-std::unique_ptr<FtDriver> CreateTtyDriver()
+std::unique_ptr<FtDriver> CreateTtyDriver(TraceSink* trace)
 {
-    return std::make_unique<TtyDriver>(TtyRootsFromEnvironment());
+    return std::make_unique<TtyDriver>(TtyRootsFromEnvironment(), trace);
 }
 
-TtyDriver::TtyDriver(TtyRoots roots) : m_roots(std::move(roots)) {}
+TtyDriver::TtyDriver(TtyRoots roots, TraceSink* trace) : m_roots(std::move(roots)), m_trace(trace)
+{}
 
 TtyDriver::~TtyDriver() = default;
 
@@ -77,7 +78,18 @@ FT_STATUS TtyDriver::Hold(FT_HANDLE handle, Link** link)
         return FT_OK;
     if (!StillPresent(**link))
         return FT_DEVICE_NOT_FOUND;
-    return (*link)->port.Open((*link)->adapter.node);
+    return Reported(**link, (*link)->port.Open((*link)->adapter.node));
+}
+
+FT_STATUS TtyDriver::Reported(Link& link, FT_STATUS status)
+{
+    const TtyPort::Failure failure = link.port.LastFailure();
+    link.port.ForgetFailure();
+    if (status != FT_OK && failure.call != nullptr && m_trace != nullptr) {
+        m_trace->Line("tty " + link.adapter.node.string() + ": " + failure.call + ": " +
+                      std::generic_category().message(failure.error));
+    }
+    return status;
 }
 
 bool TtyDriver::StillPresent(const Link& link) const
@@ -182,7 +194,7 @@ FT_STATUS TtyDriver::FT_SetBaudRate(FT_HANDLE handle, DWORD baudRate)
 {
     Link* link = nullptr;
     const FT_STATUS status = Hold(handle, &link);
-    return status != FT_OK ? status : link->port.SetBaudRate(baudRate);
+    return status != FT_OK ? status : Reported(*link, link->port.SetBaudRate(baudRate));
 }
 
 FT_STATUS TtyDriver::FT_SetDataCharacteristics(FT_HANDLE handle, uint8_t wordLength,
@@ -190,8 +202,9 @@ FT_STATUS TtyDriver::FT_SetDataCharacteristics(FT_HANDLE handle, uint8_t wordLen
 {
     Link* link = nullptr;
     const FT_STATUS status = Hold(handle, &link);
-    return status != FT_OK ? status
-                           : link->port.SetDataCharacteristics(wordLength, stopBits, parity);
+    return status != FT_OK
+               ? status
+               : Reported(*link, link->port.SetDataCharacteristics(wordLength, stopBits, parity));
 }
 
 FT_STATUS TtyDriver::FT_SetFlowControl(FT_HANDLE handle, uint16_t flowControl, uint8_t xon,
@@ -199,14 +212,15 @@ FT_STATUS TtyDriver::FT_SetFlowControl(FT_HANDLE handle, uint16_t flowControl, u
 {
     Link* link = nullptr;
     const FT_STATUS status = Hold(handle, &link);
-    return status != FT_OK ? status : link->port.SetFlowControl(flowControl, xon, xoff);
+    return status != FT_OK ? status
+                           : Reported(*link, link->port.SetFlowControl(flowControl, xon, xoff));
 }
 
 FT_STATUS TtyDriver::FT_Purge(FT_HANDLE handle, DWORD mask)
 {
     Link* link = nullptr;
     const FT_STATUS status = Hold(handle, &link);
-    return status != FT_OK ? status : link->port.Purge(mask);
+    return status != FT_OK ? status : Reported(*link, link->port.Purge(mask));
 }
 
 FT_STATUS TtyDriver::FT_SetTimeouts(FT_HANDLE handle, DWORD readTimeoutMs, DWORD writeTimeoutMs)
@@ -235,7 +249,7 @@ FT_STATUS TtyDriver::FT_GetStatus(FT_HANDLE handle, DWORD* rxBytes, DWORD* txByt
     if (link->port.IsOpen()) {
         if (!link->port.StillAt(link->adapter.node))
             return FT_DEVICE_NOT_FOUND;
-        const FT_STATUS status = link->port.QueueCounts(&rx, &tx);
+        const FT_STATUS status = Reported(*link, link->port.QueueCounts(&rx, &tx));
         if (status != FT_OK)
             return status;
     } else {
@@ -257,7 +271,7 @@ FT_STATUS TtyDriver::FT_Read(FT_HANDLE handle, void* buffer, DWORD count, DWORD*
     const FT_STATUS status = Hold(handle, &link);
     if (status != FT_OK)
         return status;
-    return link->port.Read(buffer, count, link->readTimeout, bytesRead);
+    return Reported(*link, link->port.Read(buffer, count, link->readTimeout, bytesRead));
 }
 
 FT_STATUS TtyDriver::FT_Write(FT_HANDLE handle, const void* buffer, DWORD count,
@@ -269,21 +283,21 @@ FT_STATUS TtyDriver::FT_Write(FT_HANDLE handle, const void* buffer, DWORD count,
     const FT_STATUS status = Hold(handle, &link);
     if (status != FT_OK)
         return status;
-    return link->port.Write(buffer, count, link->writeTimeout, bytesWritten);
+    return Reported(*link, link->port.Write(buffer, count, link->writeTimeout, bytesWritten));
 }
 
 FT_STATUS TtyDriver::FT_SetBreakOn(FT_HANDLE handle)
 {
     Link* link = nullptr;
     const FT_STATUS status = Hold(handle, &link);
-    return status != FT_OK ? status : link->port.SetBreak(true);
+    return status != FT_OK ? status : Reported(*link, link->port.SetBreak(true));
 }
 
 FT_STATUS TtyDriver::FT_SetBreakOff(FT_HANDLE handle)
 {
     Link* link = nullptr;
     const FT_STATUS status = Hold(handle, &link);
-    return status != FT_OK ? status : link->port.SetBreak(false);
+    return status != FT_OK ? status : Reported(*link, link->port.SetBreak(false));
 }
 
 FT_STATUS TtyDriver::FT_CyclePort(FT_HANDLE handle)

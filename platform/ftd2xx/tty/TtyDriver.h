@@ -12,6 +12,9 @@
 // - Time-outs start at 1000 ms for reads and 250 ms for writes, so that no handle ever waits
 //   without end; a time-out of 0 means "what is there now, without waiting".
 // - Handles are checked: an unknown or closed handle gives FT_INVALID_HANDLE.
+// - A system call that fails on a port goes to the trace, when there is one, with its errno
+//   text ("tty /dev/ttyUSB0: open: Permission denied"): the status alone cannot tell a
+//   missing permission from a missing device.
 // Like the library, one thread at a time.
 #pragma once
 
@@ -22,12 +25,13 @@
 #include "ftd2xx/tty/SysfsAdapters.h"
 #include "ftd2xx/tty/TtyPort.h"
 #include "link/FtDriver.h"
+#include "link/TraceSink.h"
 
 namespace tavrin {
 
 class TtyDriver final : public FtDriver {
 public:
-    explicit TtyDriver(TtyRoots roots);
+    explicit TtyDriver(TtyRoots roots, TraceSink* trace = nullptr);
     ~TtyDriver() override;
 
     FT_STATUS FT_ListDevices(void* arg1, void* arg2, DWORD flags) override;
@@ -65,9 +69,13 @@ private:
     FT_STATUS Hold(FT_HANDLE handle, Link** link);
     // Whether the adapter behind the link is still the one that was opened.
     bool StillPresent(const Link& link) const;
+    // Passes on the status of an operation on the link's port, after tracing the system call
+    // that made it fail.
+    FT_STATUS Reported(Link& link, FT_STATUS status);
 
     TtyRoots m_roots;                            // where sysfs and the device nodes are
     std::vector<std::unique_ptr<Link>> m_links;  // every open handle; the pointer is the handle
+    TraceSink* m_trace;                          // null: no trace
 };
 
 }  // namespace tavrin

@@ -69,11 +69,31 @@ FT_STATUS ApplyAttributes(int fd, const termios& attributes)
     return tcsetattr(fd, TCSANOW, &attributes) == 0 ? FT_OK : FT_IO_ERROR;
 }
 
+// The first of the calls that take a freshly opened node for this holder alone that fails.
+const char* FailedExclusiveCall(int fd, termios& attributes)
+{
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0)
+        return "flock";
+    if (!isatty(fd))
+        return "isatty";
+    if (ioctl(fd, TIOCEXCL) != 0)
+        return "ioctl TIOCEXCL";
+    if (tcgetattr(fd, &attributes) != 0)
+        return "tcgetattr";
+    return nullptr;
+}
+
 }  // namespace
 
 TtyPort::~TtyPort()
 {
     Close();
+}
+
+FT_STATUS TtyPort::Failed(const char* call, FT_STATUS status)
+{
+    m_failure = {call, errno};
+    return status;
 }
 
 FT_STATUS TtyPort::Open(const std::filesystem::path& node)
@@ -82,18 +102,18 @@ FT_STATUS TtyPort::Open(const std::filesystem::path& node)
         return FT_OK;
     struct stat info {};
     if (stat(node.c_str(), &info) != 0)
-        return FT_DEVICE_NOT_FOUND;
+        return Failed("stat", FT_DEVICE_NOT_FOUND);
     if (!S_ISCHR(info.st_mode))
         return FT_DEVICE_NOT_OPENED;
 
     const int fd = open(node.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        return errno == ENOENT ? FT_DEVICE_NOT_FOUND : FT_DEVICE_NOT_OPENED;
+        return Failed("open", errno == ENOENT ? FT_DEVICE_NOT_FOUND : FT_DEVICE_NOT_OPENED);
     termios attributes{};
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0 || !isatty(fd) || ioctl(fd, TIOCEXCL) != 0 ||
-        tcgetattr(fd, &attributes) != 0) {
+    if (const char* call = FailedExclusiveCall(fd, attributes)) {
+        const FT_STATUS status = Failed(call, FT_DEVICE_NOT_OPENED);  // before close moves errno
         close(fd);
-        return FT_DEVICE_NOT_OPENED;
+        return status;
     }
     // Raw bytes both ways: no line editing, no echo, no translation of CR or LF, no signals.
     attributes.c_iflag &=
@@ -106,9 +126,10 @@ FT_STATUS TtyPort::Open(const std::filesystem::path& node)
     attributes.c_cc[VMIN] = 1;
     attributes.c_cc[VTIME] = 0;
     if (ApplyAttributes(fd, attributes) != FT_OK) {
+        const FT_STATUS status = Failed("tcsetattr", FT_DEVICE_NOT_OPENED);
         ioctl(fd, TIOCNXCL);
         close(fd);
-        return FT_DEVICE_NOT_OPENED;
+        return status;
     }
     m_fd = fd;
     return FT_OK;
@@ -140,10 +161,12 @@ FT_STATUS TtyPort::SetBaudRate(DWORD baudRate)
         return FT_INVALID_BAUD_RATE;
     termios attributes{};
     if (tcgetattr(m_fd, &attributes) != 0)
-        return FT_IO_ERROR;
+        return Failed("tcgetattr", FT_IO_ERROR);
     if (cfsetispeed(&attributes, entry->speed) != 0 || cfsetospeed(&attributes, entry->speed) != 0)
         return FT_INVALID_BAUD_RATE;
-    return ApplyAttributes(m_fd, attributes);
+    if (ApplyAttributes(m_fd, attributes) != FT_OK)
+        return Failed("tcsetattr", FT_IO_ERROR);
+    return FT_OK;
 }
 
 FT_STATUS TtyPort::SetDataCharacteristics(uint8_t wordLength, uint8_t stopBits, uint8_t parity)
@@ -153,7 +176,7 @@ FT_STATUS TtyPort::SetDataCharacteristics(uint8_t wordLength, uint8_t stopBits, 
         return FT_INVALID_PARAMETER;
     termios attributes{};
     if (tcgetattr(m_fd, &attributes) != 0)
-        return FT_IO_ERROR;
+        return Failed("tcgetattr", FT_IO_ERROR);
     attributes.c_cflag &= ~(CSIZE | CSTOPB | PARENB | PARODD | CMSPAR);
     attributes.c_cflag |= wordLength == FT_BITS_8 ? CS8 : CS7;
     if (stopBits == kStopBits2)
@@ -164,7 +187,9 @@ FT_STATUS TtyPort::SetDataCharacteristics(uint8_t wordLength, uint8_t stopBits, 
         attributes.c_cflag |= PARODD;
     if (parity == kParityMark || parity == kParitySpace)
         attributes.c_cflag |= CMSPAR;
-    return ApplyAttributes(m_fd, attributes);
+    if (ApplyAttributes(m_fd, attributes) != FT_OK)
+        return Failed("tcsetattr", FT_IO_ERROR);
+    return FT_OK;
 }
 
 FT_STATUS TtyPort::SetFlowControl(uint16_t flowControl, uint8_t xon, uint8_t xoff)
@@ -173,7 +198,7 @@ FT_STATUS TtyPort::SetFlowControl(uint16_t flowControl, uint8_t xon, uint8_t xof
         return FT_INVALID_PARAMETER;
     termios attributes{};
     if (tcgetattr(m_fd, &attributes) != 0)
-        return FT_IO_ERROR;
+        return Failed("tcgetattr", FT_IO_ERROR);
     attributes.c_cflag &= ~CRTSCTS;
     attributes.c_iflag &= ~(IXON | IXOFF | IXANY);
     if (flowControl == kFlowRtsCts)
@@ -183,7 +208,9 @@ FT_STATUS TtyPort::SetFlowControl(uint16_t flowControl, uint8_t xon, uint8_t xof
         attributes.c_cc[VSTART] = static_cast<cc_t>(xon);
         attributes.c_cc[VSTOP] = static_cast<cc_t>(xoff);
     }
-    return ApplyAttributes(m_fd, attributes);
+    if (ApplyAttributes(m_fd, attributes) != FT_OK)
+        return Failed("tcsetattr", FT_IO_ERROR);
+    return FT_OK;
 }
 
 FT_STATUS TtyPort::Purge(DWORD mask)
@@ -193,7 +220,7 @@ FT_STATUS TtyPort::Purge(DWORD mask)
     if (!rx && !tx)
         return FT_OK;
     const int queue = rx && tx ? TCIOFLUSH : rx ? TCIFLUSH : TCOFLUSH;
-    return tcflush(m_fd, queue) == 0 ? FT_OK : FT_IO_ERROR;
+    return tcflush(m_fd, queue) == 0 ? FT_OK : Failed("tcflush", FT_IO_ERROR);
 }
 
 FT_STATUS TtyPort::QueueCounts(DWORD* rxBytes, DWORD* txBytes)
@@ -201,7 +228,7 @@ FT_STATUS TtyPort::QueueCounts(DWORD* rxBytes, DWORD* txBytes)
     int waiting = 0;
     int queued = 0;
     if (ioctl(m_fd, FIONREAD, &waiting) != 0 || ioctl(m_fd, TIOCOUTQ, &queued) != 0)
-        return FT_IO_ERROR;
+        return Failed("ioctl FIONREAD", FT_IO_ERROR);
     *rxBytes = static_cast<DWORD>(waiting > 0 ? waiting : 0);
     *txBytes = static_cast<DWORD>(queued > 0 ? queued : 0);
     return FT_OK;
@@ -221,8 +248,12 @@ FT_STATUS TtyPort::Read(void* buffer, DWORD count, std::chrono::milliseconds tim
         }
         if (n < 0 && errno == EINTR)
             continue;
-        if (n == 0 || errno != EAGAIN) {  // hung up: the adapter is gone
+        if (n == 0) {  // hung up: the adapter is gone
             status = FT_IO_ERROR;
+            break;
+        }
+        if (errno != EAGAIN) {
+            status = Failed("read", FT_IO_ERROR);
             break;
         }
         if (!WaitReady(m_fd, POLLIN, deadline))
@@ -248,7 +279,7 @@ FT_STATUS TtyPort::Write(const void* buffer, DWORD count, std::chrono::milliseco
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0 && errno != EAGAIN) {
-            status = FT_IO_ERROR;
+            status = Failed("write", FT_IO_ERROR);
             break;
         }
         if (!WaitReady(m_fd, POLLOUT, deadline))
@@ -260,7 +291,9 @@ FT_STATUS TtyPort::Write(const void* buffer, DWORD count, std::chrono::milliseco
 
 FT_STATUS TtyPort::SetBreak(bool on)
 {
-    return ioctl(m_fd, on ? TIOCSBRK : TIOCCBRK) == 0 ? FT_OK : FT_IO_ERROR;
+    return ioctl(m_fd, on ? TIOCSBRK : TIOCCBRK) == 0
+               ? FT_OK
+               : Failed(on ? "ioctl TIOCSBRK" : "ioctl TIOCCBRK", FT_IO_ERROR);
 }
 
 }  // namespace tavrin

@@ -3,7 +3,8 @@
 // A port is held exclusively: an advisory lock on the node keeps out every other holder, in
 // this process or another (the lock belongs to the open file, so two opens in one process
 // exclude each other too), and the tty's exclusive mode turns away plain opens by other
-// programs that do not take the lock. Results are driver statuses (0 is success).
+// programs that do not take the lock. Results are driver statuses (0 is success); the port
+// keeps the system call that failed and its errno, which the status cannot carry.
 #pragma once
 
 #include <chrono>
@@ -16,6 +17,12 @@ namespace tavrin {
 
 class TtyPort {
 public:
+    // A system call that failed, and the errno it left.
+    struct Failure {
+        const char* call = nullptr;  // "open", "flock", "tcsetattr", ...; null: none failed
+        int error = 0;
+    };
+
     TtyPort() = default;
     ~TtyPort();
     TtyPort(const TtyPort&) = delete;
@@ -44,8 +51,17 @@ public:
                     DWORD* moved);
     FT_STATUS SetBreak(bool on);
 
+    // The failure behind the last operation's status; empty when that operation failed
+    // without a system call failing (an invalid argument, a line that hung up) or succeeded.
+    const Failure& LastFailure() const { return m_failure; }
+    void ForgetFailure() { m_failure = {}; }
+
 private:
+    // Keeps errno for the call that just failed; returns status.
+    FT_STATUS Failed(const char* call, FT_STATUS status);
+
     int m_fd = -1;  // open node, -1 when the port is not held
+    Failure m_failure;
 };
 
 }  // namespace tavrin

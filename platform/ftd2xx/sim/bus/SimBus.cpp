@@ -47,6 +47,8 @@ void SimBus::Configure(BusConfig config)
     m_paced = config.paced;
     m_faults.clear();
     m_calls.fill(0);
+    m_driverThrows = false;
+    m_driverThrowCount = 0;
     m_configured = true;
 }
 
@@ -256,10 +258,32 @@ void SimBus::PullOnOperation(std::string serial, DriverOp op, unsigned afterCall
     m_faults.push_back({op, std::move(serial), afterCalls, 1, FT_OK, true});
 }
 
+void SimBus::ThrowFromDriver()
+{
+    std::lock_guard lock(m_mutex);
+    m_driverThrows = true;
+}
+
+bool SimBus::DriverMustThrow()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_driverThrows) {
+        ++m_driverThrowCount;
+    }
+    return m_driverThrows;
+}
+
+unsigned SimBus::DriverThrowCount() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_driverThrowCount;
+}
+
 void SimBus::ClearFaults()
 {
     std::lock_guard lock(m_mutex);
     m_faults.clear();
+    m_driverThrows = false;
     for (auto& slot : m_slots) {
         slot->adapter->ClearReplyFaults();
     }

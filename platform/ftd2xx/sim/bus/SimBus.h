@@ -98,11 +98,19 @@ public:
     // The adapter is pulled right after the (afterCalls + 1)-th further call of op on it;
     // that call itself still succeeds. Pulls the adapter in the middle of an exchange.
     void PullOnOperation(std::string serial, DriverOp op, unsigned afterCalls = 0);
+    // Every operation of the sim backend's driver throws instead of answering, as a driver
+    // with a bug might, until ClearFaults. The exception starts in the driver, inside the
+    // communications library, so it shows what reaches the library's callers.
+    void ThrowFromDriver();
     void ClearFaults();
     // Calls of op since the last Configure.
     unsigned CallCount(DriverOp op) const;
+    // Driver operations that threw since the last Configure.
+    unsigned DriverThrowCount() const;
 
     // ---- Driver operations ---------------------------------------------------------------
+    // Asked by the sim backend's driver before each operation: true when it is to throw.
+    bool DriverMustThrow();
     FT_STATUS CountAdapters(DWORD* count);
     FT_STATUS SerialNumberAt(DWORD index, char* buffer, std::size_t size);
     FT_STATUS Open(std::string_view serial, SimHandle* handle);
@@ -167,6 +175,8 @@ private:
     bool m_configured = false;
     std::vector<OperationFault> m_faults;
     std::array<unsigned, kDriverOpCount> m_calls{};
+    bool m_driverThrows = false;
+    unsigned m_driverThrowCount = 0;
 };
 
 }  // namespace tavrin::sim

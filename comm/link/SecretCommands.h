@@ -1,0 +1,12 @@
+// Commands whose text carries a secret. Such a frame is never stored beyond its exchange, and
+// the trace shows only the command's name.
+#pragma once
+
+#include <string_view>
+
+namespace tavrin {
+
+// The service access command: "Psw=" and the 11 characters of the service password.
+inline constexpr std::string_view kPasswordCommand = "Psw=";
+
+}  // namespace tavrin

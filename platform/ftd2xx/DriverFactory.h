@@ -1,5 +1,6 @@
 // Chooses the adapter driver backend when the library loads, from TAVRIN_DRIVER:
-// "tty" (the default on Linux), "sim", or "ftdi" where that is built. An unknown or unbuilt
+// "tty" (the default on Linux), "d2xx" (the default on Windows), "sim", or "ftdi" where that
+// is built. An unknown or unbuilt
 // backend gives a driver that lists no adapters, so the library loads and finds no meter.
 #pragma once
 

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <thread>
 
+#include "StoredNames.h"
+
 namespace tavrin::integration {
 
 namespace {
@@ -26,12 +28,6 @@ bool NoMeterLeft()
     return true;
 }
 
-bool IsSet(const char* variable)
-{
-    const char* value = std::getenv(variable);
-    return value != nullptr && *value != '\0';
-}
-
 }  // namespace
 
 void SimMeterFixture::SetUp()
@@ -39,8 +35,8 @@ void SimMeterFixture::SetUp()
     // The library chose its driver when the process started; only CTest can have set it.
     const char* driver = std::getenv("TAVRIN_DRIVER");
     ASSERT_TRUE(driver != nullptr && std::string_view(driver) == "sim")
-        << "run through CTest, or with TAVRIN_DRIVER=sim and XDG_CONFIG_HOME set";
-    ASSERT_TRUE(IsSet("XDG_CONFIG_HOME")) << "meter names must not go to the user's settings";
+        << "run through CTest, or with TAVRIN_DRIVER=sim (and on Linux XDG_CONFIG_HOME) set";
+    ASSERT_TRUE(StoreIsTheTestsOwn()) << "meter names must not go to the user's settings";
     Attach("pace=off");
 }
 

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "SimBackend.h"
 #include "bus/SimBus.h"
 
 namespace tavrin {
@@ -26,11 +25,6 @@ SimBus& Bus()
 }
 
 }  // namespace
-
-std::unique_ptr<FtDriver> CreateSimDriver()
-{
-    return std::make_unique<SimDriver>();
-}
 
 SimDriver::SimDriver()
 {

@@ -22,26 +22,34 @@ runs_32_bit() {
     [ -x /usr/lib/wine/wine ] && /usr/lib/wine/wine --version >/dev/null 2>&1
 }
 
-build() {
+configure() {
     local name=$1 toolchain=$2; shift 2
     echo "=== $name build ==="
     cmake -S . -B "build/$name" -G Ninja -DCMAKE_TOOLCHAIN_FILE="cmake/$toolchain" \
           -DCMAKE_BUILD_TYPE=Release -DTAVRIN_WERROR=ON "$@"
-    cmake --build "build/$name"
 }
 
 # The 32-bit build first: the 64-bit tests read its DLL's version block too (drive Z: is the
-# root of the file system in a wine prefix).
-build windows-x86 mingw-x86.cmake
-build windows-x64 mingw-x64.cmake \
-      -DTAVRIN_VERSION_TEST_FILES="Z:$PWD/build/windows-x86/bin/TavrinComm.dll"
+# root of the file system in a wine prefix). Where its tests cannot run, only the DLLs are
+# built for testing.
+configure windows-x86 mingw-x86.cmake
+if $run_tests && ! runs_32_bit; then
+    cmake --build build/windows-x86 --target TavrinComm TavrinSim
+else
+    cmake --build build/windows-x86
+fi
+configure windows-x64 mingw-x64.cmake \
+          -DTAVRIN_VERSION_TEST_FILES="Z:$PWD/build/windows-x86/bin/TavrinComm.dll"
+cmake --build build/windows-x64
 
 $run_tests || exit 0
 
 # Runs the CTest tests of a build under wine, in a fresh wine prefix inside the build tree.
-# A persistent wine server, started first, serves every test program; without it each program
-# would start a server of its own and wait for it to let go of the output when it ends. The
-# library tests need no display, and wine's own messages are left out.
+# A persistent wine server, started first, serves every test program, and wineboot starts
+# wine's system processes under it with their output away from CTest's: a test program that
+# had to start them (or a server of its own) would leave them holding its output, and CTest
+# would wait for them to let go each time. The library tests need no display, and wine's own
+# messages are left out.
 wine_ctest() {
     local name=$1 loader=$2; shift 2
     echo "=== $name tests (wine) ==="
@@ -49,10 +57,8 @@ wine_ctest() {
         export WINEPREFIX="$PWD/build/$name/wine-prefix" WINEDEBUG=-all
         export WINEDLLOVERRIDES="mscoree,mshtml="  # no offer to install .NET or a browser
         unset DISPLAY WAYLAND_DISPLAY
-        if [ "$name" = windows-x86 ]; then
-            export WINEARCH=win32
-        fi
         rm -rf "$WINEPREFIX"
+        mkdir -p "$WINEPREFIX"
         wineserver -p >/dev/null 2>&1
         trap 'wineserver -k 2>/dev/null || true' EXIT
         "$loader" wineboot --init >/dev/null 2>&1

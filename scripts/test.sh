@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, then configures, builds and runs every test twice: a normal build
 # and an AddressSanitizer + UndefinedBehaviorSanitizer build. Warnings are errors in both.
-# Then the unit and integration tests of the normal build run under valgrind memcheck, and
-# every fuzz target runs for TAVRIN_FUZZ_SECONDS (default 60) in a clang build.
+# Then the Windows builds (32-bit and 64-bit) run their tests under wine, the unit and
+# integration tests of the normal build run under valgrind memcheck, and every fuzz target runs
+# for TAVRIN_FUZZ_SECONDS (default 60) in a clang build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -18,6 +19,8 @@ run_variant() {
 
 run_variant normal -DCMAKE_BUILD_TYPE=RelWithDebInfo
 run_variant sanitize -DCMAKE_BUILD_TYPE=Debug -DTAVRIN_SANITIZE=ON
+
+scripts/build-windows.sh --test
 
 echo "=== memcheck ==="
 scripts/memcheck.sh build/normal

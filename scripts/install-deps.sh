@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, testing and running need, when any is missing.
+#
+#   scripts/install-deps.sh            the Linux build
+#   scripts/install-deps.sh windows    the Windows cross builds and wine (scripts/build-windows.sh)
 set -euo pipefail
 
 packages=(
@@ -16,21 +19,50 @@ packages=(
     # the Python package: built with Debian's build tools, no package index needed
     python3 python3-build python3-setuptools python3-wheel python3-pytest python3-matplotlib
 )
-
-missing=()
-for package in "${packages[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
-        missing+=("$package")
-    fi
-done
-[ ${#missing[@]} -eq 0 ] && exit 0
+windows_packages=(
+    cmake ninja-build
+    googletest    # GoogleTest's sources, compiled for Windows by the cross builds
+    g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
+    wine wine64
+)
 
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then
-    command -v sudo >/dev/null || { echo "need root (or sudo) to install: ${missing[*]}" >&2; exit 1; }
     sudo=sudo
 fi
-echo "Installing: ${missing[*]}"
-export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -qq
-$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+
+# Installs the packages of the arguments that are not installed yet.
+install_missing() {
+    local missing=()
+    for package in "$@"; do
+        if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+            missing+=("$package")
+        fi
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    if [ -n "$sudo" ] && ! command -v sudo >/dev/null; then
+        echo "need root (or sudo) to install: ${missing[*]}" >&2
+        exit 1
+    fi
+    echo "Installing: ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    $sudo apt-get update -qq
+    $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+if [ "${1:-}" != windows ]; then
+    install_missing "${packages[@]}"
+    exit 0
+fi
+
+install_missing "${windows_packages[@]}"
+# 32-bit Windows programs run in wine32, a package of the i386 architecture. Some kernels run
+# no 32-bit programs at all (a virtual machine may leave that out); there wine32 could not
+# start, and the 32-bit build is checked from its files only (scripts/build-windows.sh).
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    $sudo dpkg --add-architecture i386
+fi
+install_missing libc6:i386
+if /lib/ld-linux.so.2 --version >/dev/null 2>&1; then
+    install_missing wine32:i386
+fi

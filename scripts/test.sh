@@ -2,9 +2,10 @@
 # Installs what is missing, then configures, builds and runs every test twice: a normal build
 # and an AddressSanitizer + UndefinedBehaviorSanitizer build. Warnings are errors in both. The
 # normal build's tests include the Python package's (/usr/bin/python3 -m pytest python/tests).
-# Then the thread stress test runs in a ThreadSanitizer build of what it needs, the unit and
-# integration tests of the normal build run under valgrind memcheck, and every fuzz target
-# runs for TAVRIN_FUZZ_SECONDS (default 60) in a clang build.
+# Then the thread stress test runs in a ThreadSanitizer build of what it needs, the Windows
+# builds (32-bit and 64-bit) run their tests under wine, the unit and integration tests of the
+# normal build run under valgrind memcheck, and every fuzz target runs for TAVRIN_FUZZ_SECONDS
+# (default 60) in a clang build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -27,6 +28,8 @@ cmake -S . -B build/tsan -G Ninja -DTAVRIN_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithD
     -DTAVRIN_BUILD_BENCH=OFF
 cmake --build build/tsan --target thread_stress_tests
 ctest --test-dir build/tsan -R '^thread_stress' --output-on-failure --timeout 600
+
+scripts/build-windows.sh --test
 
 echo "=== memcheck ==="
 scripts/memcheck.sh build/normal

@@ -5,7 +5,11 @@
 #pragma once
 
 #if defined(_WIN32)
-#define TAVRIN_SIM_API
+#if defined(TAVRIN_BUILDING_SIM)
+#define TAVRIN_SIM_API __declspec(dllexport)
+#else
+#define TAVRIN_SIM_API __declspec(dllimport)
+#endif
 #else
 #define TAVRIN_SIM_API __attribute__((visibility("default")))
 #endif

@@ -1,10 +1,26 @@
 #!/usr/bin/env bash
-# Compares the dynamic symbols that a shared library defines with the expected export list.
+# Compares the names that a shared library exports with the expected export list.
+#
+#   check_exports.sh LIBRARY EXPECTED [COUNT]          an ELF shared object: its dynamic symbols
+#   check_exports.sh DLL EXPECTED COUNT OBJDUMP        a Windows DLL, from its headers (objdump -p)
+#
+# A DLL must also export its names undecorated (no leading underscore, no @n of a convention),
+# which the comparison shows, and import only Windows system DLLs, so that a bare Windows runs
+# it without the compiler's runtime DLLs.
 set -euo pipefail
 library=$1
 expected=$2
 count=${3:-}
-actual=$(nm -D --defined-only "$library" | awk '{print $NF}' | sort -u)
+objdump=${4:-}
+
+if [ -n "$objdump" ]; then
+    headers=$("$objdump" -p "$library")
+    actual=$(awk '/^\[Ordinal\/Name Pointer\] Table/ { names = 1; next }
+                  names && /^\t\[ *[0-9]+\] / { print $NF; next }
+                  names { exit }' <<<"$headers" | sort -u)
+else
+    actual=$(nm -D --defined-only "$library" | awk '{print $NF}' | sort -u)
+fi
 if ! diff <(sort -u "$expected") <(echo "$actual"); then
     echo "exported names differ from the export list (< expected, > exported)" >&2
     exit 1
@@ -14,4 +30,15 @@ if [ -n "$count" ] && [ "$exported" -ne "$count" ]; then
     echo "the library exports $exported names, not $count" >&2
     exit 1
 fi
-echo "$exported exported names match"
+[ -n "$objdump" ] || { echo "$exported exported names match"; exit 0; }
+
+# Parts of Windows itself; anything else (libstdc++-6.dll, libgcc_s_*.dll, libwinpthread-1.dll,
+# a DLL of ours) would have to ship beside the library.
+system_dlls='^(kernel32|advapi32|msvcrt|ntdll|user32|gdi32|version|shell32|ole32|oleaut32|ws2_32|setupapi|bcrypt|api-ms-win-[a-z0-9-]+)\.dll$'
+imports=$(awk '/^\tDLL Name: / { print $3 }' <<<"$headers")
+foreign=$(echo "$imports" | tr '[:upper:]' '[:lower:]' | grep -Ev "$system_dlls" || true)
+if [ -n "$foreign" ]; then
+    echo "the DLL needs DLLs that are not part of Windows:" $foreign >&2
+    exit 1
+fi
+echo "$exported exported names match; imports:" $imports

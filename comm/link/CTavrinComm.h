@@ -29,7 +29,8 @@ inline uint16_t MeterSlot(uint32_t index)
 }
 
 // Millisecond pause of the scan, the break pulse and the synchronous exchange; replaced in
-// tests so that pauses are counted rather than waited.
+// tests so that pauses are counted rather than waited. SleepMilliseconds, the system's own
+// pause, comes from platform/time/.
 using SleepFunction = std::function<void(uint32_t milliseconds)>;
 void SleepMilliseconds(uint32_t milliseconds);
 

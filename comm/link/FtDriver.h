@@ -5,8 +5,8 @@
 // operation names, arguments, constants and status values (0 is success), so that the
 // vendor's library could stand in for our backends unchanged. The declarations are ours.
 //
-// Backends (platform/ftd2xx/): tty (kernel USB-serial driver), sim (emulated meters), and a
-// scripted fake in the tests.
+// Backends (platform/ftd2xx/): tty (kernel USB-serial driver), d2xx (the vendor's library on
+// Windows), sim (emulated meters), and a scripted fake in the tests.
 #pragma once
 
 #include <cstdint>

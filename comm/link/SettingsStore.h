@@ -2,8 +2,10 @@
 //
 // The library names the store once at initialisation (company key and application name);
 // values are grouped in sections (one per adapter serial number). Values are 8-bit byte
-// strings: a store must give back exactly the bytes it was given. Backends: an INI file per
-// user (platform/settings/), and an in-memory store in the tests.
+// strings: a store must give back exactly the bytes it was given, except where the system
+// keeps wide characters (the Windows registry gives back ASCII unchanged and other bytes as
+// the ANSI code page made them). Backends: an INI file per user on Linux and the registry on
+// Windows (platform/settings/), and an in-memory store in the tests.
 #pragma once
 
 #include <optional>

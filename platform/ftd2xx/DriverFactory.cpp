@@ -2,7 +2,11 @@
 
 #include "ftd2xx/DriverNames.h"
 #include "ftd2xx/sim/SimBackend.h"
+#if defined(_WIN32)
+#include "ftd2xx/d2xx/D2xxBackend.h"
+#else
 #include "ftd2xx/tty/TtyBackend.h"
+#endif
 #if TAVRIN_HAVE_FTDI
 #include "ftd2xx/ftdi/FtdiBackend.h"
 #endif
@@ -20,7 +24,11 @@ struct Backend {
 
 // One row per name of kDriverNames, in its order.
 constexpr Backend kBackends[] = {
+#if defined(_WIN32)
+    {"d2xx", [](TraceSink*) { return CreateD2xxDriver(); }},
+#else
     {"tty", CreateTtyDriver},
+#endif
     {"sim", [](TraceSink*) { return CreateSimDriver(); }},
 #if TAVRIN_HAVE_FTDI
     {"ftdi", [](TraceSink*) { return CreateFtdiDriver(); }},

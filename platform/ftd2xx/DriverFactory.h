@@ -1,6 +1,7 @@
 // Chooses the adapter driver backend when the library loads, from TAVRIN_DRIVER: one of the
-// names in DriverNames.h ("tty", the default on Linux, and "sim"). An unknown or unbuilt
-// backend gives a driver that lists no adapters, so the library loads and finds no meter.
+// names in DriverNames.h ("tty", the default on Linux, or "d2xx", the default on Windows;
+// "sim"; "ftdi" where that is built). An unknown or unbuilt backend gives a driver that lists
+// no adapters, so the library loads and finds no meter.
 // A backend that learns why an operation failed (the errno of a system call) tells `trace`.
 #pragma once
 

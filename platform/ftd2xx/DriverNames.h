@@ -11,8 +11,11 @@
 
 namespace tavrin {
 
-// The first name is the default.
-#if TAVRIN_HAVE_FTDI
+// The first name is the default: the kernel's USB-serial driver on Linux, the vendor's driver
+// library on Windows.
+#if defined(_WIN32)
+inline constexpr std::array<std::string_view, 2> kDriverNames = {"d2xx", "sim"};
+#elif TAVRIN_HAVE_FTDI
 inline constexpr std::array<std::string_view, 3> kDriverNames = {"tty", "sim", "ftdi"};
 #else
 inline constexpr std::array<std::string_view, 2> kDriverNames = {"tty", "sim"};

@@ -1,6 +1,6 @@
 // Where the trace's lines are written: stderr, or a file of the user's choosing. The system
 // side of the trace sink, kept apart so that each operating system has its own
-// (TraceOutput.cpp: POSIX).
+// (TraceOutput.cpp: POSIX, TraceOutputWindows.cpp: Windows).
 #pragma once
 
 #include <memory>
@@ -20,9 +20,11 @@ public:
 
 std::unique_ptr<TraceOutput> StandardErrorOutput();
 
-// The file at `path`, opened for appending, created readable and writable by its owner alone,
-// never through a symbolic link (the path comes from the environment, and a trace shows meter
-// traffic). Null when it cannot be opened, with the system's reason in `whyNot`.
+// The file at `path`, opened for appending and kept from other users (the path comes from the
+// environment, and a trace shows meter traffic): on POSIX systems created readable and
+// writable by its owner alone and never opened through a symbolic link; on Windows held
+// against other writers while it is open. Null when it cannot be opened, with the system's
+// reason in `whyNot`.
 std::unique_ptr<TraceOutput> AppendingFileOutput(const std::string& path, std::string& whyNot);
 
 }  // namespace tavrin

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "StoredNames.h"
 #include "TavrinComm.h"
 
 namespace tavrin::integration {
@@ -20,14 +21,14 @@ constexpr auto kPacedCyclePause = std::chrono::milliseconds(5);
 ::testing::AssertionResult LoadedWithDriver(std::string_view driver)
 {
     const char* chosen = std::getenv("TAVRIN_DRIVER");
-    const char* configHome = std::getenv("XDG_CONFIG_HOME");
     if (chosen == nullptr || std::string_view(chosen) != driver) {
         return ::testing::AssertionFailure()
                << "run through CTest, or with TAVRIN_DRIVER=" << driver
-               << " and XDG_CONFIG_HOME set";
+               << " (and on Linux XDG_CONFIG_HOME) set";
     }
-    if (configHome == nullptr || *configHome == '\0') {
-        return ::testing::AssertionFailure() << "meter names must not go to the user's settings";
+    if (const auto own = StoreIsTheTestsOwn(); !own) {
+        return ::testing::AssertionFailure()
+               << "meter names must not go to the user's settings: " << own.message();
     }
     return ::testing::AssertionSuccess();
 }

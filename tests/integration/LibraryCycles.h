@@ -12,7 +12,7 @@ namespace tavrin::integration {
 
 // The library picks its driver when the process starts, so only the environment CTest gives
 // the test program can have chosen it: TAVRIN_DRIVER must name the driver the test needs, and
-// XDG_CONFIG_HOME must be set, so that meter names do not go to the user's settings.
+// meter names must go to a store of the test's own (StoredNames.h), not the user's settings.
 ::testing::AssertionResult LoadedWithDriver(std::string_view driver);
 
 // No meter is counted and no slot is active.

@@ -1,12 +1,8 @@
 // A meter's name belongs to its adapter's serial number and lives in the user's settings
-// file, so a new record for the same adapter (after it was pulled and plugged in again)
+// store, so a new record for the same adapter (after it was pulled and plugged in again)
 // reads it back from there.
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-
 #include "SimMeterFixture.h"
+#include "StoredNames.h"
 
 namespace tavrin::integration {
 namespace {
@@ -19,16 +15,6 @@ protected:
         EXPECT_EQ(GetDeviceName(index, buffer, sizeof buffer), 1);
         return buffer;
     }
-
-    static std::string SettingsText()
-    {
-        const std::filesystem::path file =
-            std::filesystem::path(std::getenv("XDG_CONFIG_HOME")) / "Norvane" / "TavrinComm.ini";
-        std::ifstream in(file);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
 };
 
 TEST_F(MeterNamesTest, NameIsStoredForTheSerialNumberAndSurvivesAReplug)
@@ -40,9 +26,7 @@ TEST_F(MeterNamesTest, NameIsStoredForTheSerialNumberAndSurvivesAReplug)
 
     ASSERT_EQ(SetDeviceName(0, "Bench A", 7), 1);
     EXPECT_EQ(Name(0), "Bench A");
-    const std::string settings = SettingsText();
-    EXPECT_NE(settings.find("[NAMED0001]"), std::string::npos) << settings;
-    EXPECT_NE(settings.find("DeviceName=Bench A"), std::string::npos) << settings;
+    EXPECT_TRUE(StoreHoldsName("NAMED0001", "Bench A"));
 
     ASSERT_TRUE(Bus().Pull("NAMED0001"));
     ASSERT_TRUE(PollUntil([] { return DeviceActive(0) == 0; }, 5));

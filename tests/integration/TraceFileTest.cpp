@@ -1,5 +1,10 @@
 // The trace of the shared library, written where TAVRIN_TRACE says (CTest names a file in the
-// build tree): the service password never appears in it, and the file is the user's alone.
+// build tree): the service password never appears in it, and the file is the user's alone (on
+// Windows: no other program can write to it while the library holds it).
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -55,12 +60,33 @@ TEST_F(TraceFileTest, ServicePasswordNeverAppears)
     EXPECT_NE(traced.find("for code 69: the meter answered Err"), std::string::npos) << traced;
 }
 
+#if defined(_WIN32)
+TEST_F(TraceFileTest, NoOtherWriterWhileTheLibraryHoldsTheFile)
+{
+    const std::string path = m_file.string();
+    const HANDLE reader =
+        ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(reader, INVALID_HANDLE_VALUE) << "the trace can be read while it is written";
+    ::CloseHandle(reader);
+    const HANDLE writer =
+        ::CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const DWORD error = ::GetLastError();
+    EXPECT_EQ(writer, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(error, static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    if (writer != INVALID_HANDLE_VALUE) {
+        ::CloseHandle(writer);
+    }
+}
+#else
 TEST_F(TraceFileTest, FileIsReadableAndWritableByItsOwnerOnly)
 {
     const auto permissions = std::filesystem::status(m_file).permissions();
     EXPECT_EQ(permissions & std::filesystem::perms::all,
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
+#endif
 
 }  // namespace
 }  // namespace tavrin::integration

@@ -3,7 +3,6 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "SimBackend.h"
 #include "bus/SimBus.h"
 
 namespace tavrin {
@@ -36,11 +35,6 @@ SimBus& Driven()
 }
 
 }  // namespace
-
-std::unique_ptr<FtDriver> CreateSimDriver()
-{
-    return std::make_unique<SimDriver>();
-}
 
 SimDriver::SimDriver()
 {

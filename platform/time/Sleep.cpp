@@ -1,3 +1,4 @@
+// The millisecond pause of the library (scan, break pulse, synchronous exchange) on Linux.
 #include <chrono>
 #include <thread>
 

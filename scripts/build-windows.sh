@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Builds TavrinComm.dll for 32-bit and 64-bit Windows with Debian's mingw-w64 compilers, into
+# build/windows-x86 and build/windows-x64, after installing what is missing
+# (scripts/install-deps.sh windows). With --test it then runs the Windows tests under wine.
+#
+#   scripts/build-windows.sh           build both
+#   scripts/build-windows.sh --test    build both and run their tests
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+run_tests=false
+case "${1:-}" in
+    --test) run_tests=true ;;
+    "") ;;
+    *) echo "usage: $0 [--test]" >&2; exit 2 ;;
+esac
+
+scripts/install-deps.sh windows
+
+# Whether this machine runs 32-bit programs, and so 32-bit wine (see install-deps.sh).
+runs_32_bit() {
+    [ -x /usr/lib/wine/wine ] && /usr/lib/wine/wine --version >/dev/null 2>&1
+}
+
+configure() {
+    local name=$1 toolchain=$2; shift 2
+    echo "=== $name build ==="
+    cmake -S . -B "build/$name" -G Ninja -DCMAKE_TOOLCHAIN_FILE="cmake/$toolchain" \
+          -DCMAKE_BUILD_TYPE=Release -DTAVRIN_WERROR=ON "$@"
+}
+
+# The 32-bit build first: the 64-bit tests read its DLL's version block too (drive Z: is the
+# root of the file system in a wine prefix). Where its tests cannot run, only the DLLs are
+# built for testing.
+configure windows-x86 mingw-x86.cmake
+if $run_tests && ! runs_32_bit; then
+    cmake --build build/windows-x86 --target TavrinComm TavrinSim
+else
+    cmake --build build/windows-x86
+fi
+configure windows-x64 mingw-x64.cmake \
+          -DTAVRIN_VERSION_TEST_FILES="Z:$PWD/build/windows-x86/bin/TavrinComm.dll"
+cmake --build build/windows-x64
+
+$run_tests || exit 0
+
+# Runs the CTest tests of a build under wine, in a fresh wine prefix inside the build tree.
+# A persistent wine server, started first, serves every test program, and wineboot starts
+# wine's system processes under it with their output away from CTest's: a test program that
+# had to start them (or a server of its own) would leave them holding its output, and CTest
+# would wait for them to let go each time. The library tests need no display, and wine's own
+# messages are left out.
+wine_ctest() {
+    local name=$1 loader=$2; shift 2
+    echo "=== $name tests (wine) ==="
+    (
+        export WINEPREFIX="$PWD/build/$name/wine-prefix" WINEDEBUG=-all
+        export WINEDLLOVERRIDES="mscoree,mshtml="  # no offer to install .NET or a browser
+        unset DISPLAY WAYLAND_DISPLAY
+        rm -rf "$WINEPREFIX"
+        mkdir -p "$WINEPREFIX"
+        wineserver -p >/dev/null 2>&1
+        trap 'wineserver -k 2>/dev/null || true' EXIT
+        "$loader" wineboot --init >/dev/null 2>&1
+        ctest --test-dir "build/$name" --output-on-failure --timeout 600 "$@"
+    )
+}
+
+if runs_32_bit; then
+    wine_ctest windows-x86 /usr/lib/wine/wine
+else
+    echo "=== windows-x86 tests: this machine runs no 32-bit programs; checking the files only ==="
+    ctest --test-dir build/windows-x86 --output-on-failure -R '^exported_symbols$'
+fi
+wine_ctest windows-x64 /usr/lib/wine/wine64

@@ -1,12 +1,14 @@
 // The library's two timings, for tables of cases that must give the same results in both.
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "link/Timing.h"
 
-namespace tavrin::testing {
+namespace tavrin {
+namespace testing {
 
 inline std::string TimingName(TimingMode timing)
 {
@@ -27,4 +29,13 @@ std::vector<Row> InBothTimings(const std::vector<Row>& rows)
     return both;
 }
 
-}  // namespace tavrin::testing
+}  // namespace testing
+
+// Found by GoogleTest beside the type, so that a test parameterised on the timing reads it by
+// its name, never as its bytes.
+inline void PrintTo(TimingMode timing, std::ostream* out)
+{
+    *out << testing::TimingName(timing);
+}
+
+}  // namespace tavrin

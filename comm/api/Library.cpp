@@ -1,6 +1,8 @@
 #include "api/Library.h"
 
+#include <cstdlib>
 #include <memory>
+#include <mutex>
 
 #include "ftd2xx/DriverFactory.h"
 #include "settings/UserSettings.h"
@@ -17,6 +19,7 @@ struct LoadedLibrary {
     std::unique_ptr<FtDriver> driver = CreateDriverFromEnvironment(trace.get());
     std::unique_ptr<SettingsStore> settings = CreateUserSettingsStore();
     CTavrinCommApp app{*driver, *settings};
+    std::once_flag timingChosen;
 
     LoadedLibrary()
     {
@@ -37,7 +40,13 @@ LoadedLibrary& Loaded()
 
 CTavrinCommApp& App()
 {
-    return Loaded().app;
+    LoadedLibrary& library = Loaded();
+    // TAVRIN_TIMING is read at the first call, not at load, so that a program linked against
+    // the library may still choose it when it starts (the tavrin tool does, for some commands).
+    std::call_once(library.timingChosen, [&library] {
+        library.app.Comm.Timing = TimingModeNamed(std::getenv("TAVRIN_TIMING"));
+    });
+    return library.app;
 }
 
 }  // namespace tavrin::api

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "link/FtDriver.h"
+#include "link/Timing.h"
 #include "link/TraceSink.h"
 #include "replies/CFTDIDevice.h"
 
@@ -54,12 +55,13 @@ public:
     CTavrinComm(FtDriver& driver, SleepFunction sleep);
     ~CTavrinComm() override = default;
 
-    uint16_t ConnectedCount = 0;              // slots 0 to 253 whose link is open
-    uint16_t ListRetries = 0;                 // growth passes since the count was last unchanged
-    int32_t ProgramMode = 0;                  // non-zero: service adapter IDs accepted at open
-    int32_t Active[kSlotCount] = {};          // 1 = commands may be sent, replies are polled
-    CTavrinCommApp* SettingsOwner = nullptr;  // gives the names their settings store
-    TraceSink* Trace = nullptr;               // where the trace goes; null: no trace
+    uint16_t ConnectedCount = 0;                 // slots 0 to 253 whose link is open
+    uint16_t ListRetries = 0;                    // growth passes since the count was last unchanged
+    int32_t ProgramMode = 0;                     // non-zero: service adapter IDs accepted at open
+    int32_t Active[kSlotCount] = {};             // 1 = commands may be sent, replies are polled
+    CTavrinCommApp* SettingsOwner = nullptr;     // gives the names their settings store
+    TraceSink* Trace = nullptr;                  // where the trace goes; null: no trace
+    TimingMode Timing = TimingMode::Documented;  // how long exchanges and scans wait
 
     // The record of a slot, or null for an index of 255 or more or a free slot. Every export
     // goes through this, so no call reaches outside the table or through a missing record.
@@ -102,10 +104,30 @@ public:
     int ExchangeCommand(uint16_t index, std::string_view text, uint16_t code);
 
     // ---- Reply reception ----
-    int ReceiveReply(uint16_t index);
+    // What one read of a reply came to: the link failed, no byte came within the read
+    // time-out, part of a line, a line refused (too long, wrong check digits) or a line
+    // dispatched by the awaited code.
+    enum class ReplyRead { Failed, Nothing, Incomplete, Refused, Dispatched };
+    ReplyRead ReadReply(uint16_t index);
+    // 1 when the read completed a valid line and dispatched it.
+    int ReceiveReply(uint16_t index) { return ReadReply(index) == ReplyRead::Dispatched ? 1 : 0; }
     int ValidateReply(uint16_t index);
 
 private:
+    // ---- Synchronous exchange steps ----
+    // One poll of the exchange: the recovery guard and a status query. True when bytes wait;
+    // their count is then in RxBytesWaiting.
+    bool PollForReply(uint16_t index);
+    // The documented wait: a fixed pause, polls for the first bytes and one read.
+    ReplyRead AwaitReplyAfterPause(uint16_t index);
+    // The fast wait: reads the reply as its bytes come and ends with its line.
+    ReplyRead AwaitReplyOnTheLine(uint16_t index);
+    // The scan pauses before each listing index unless the fast timing leaves that pause out.
+    bool PausesBeforeListing() const
+    {
+        return Timing == TimingMode::Documented || Driver.NeedsListingPauses();
+    }
+
     bool OpenGuard(uint16_t index);
     bool RecoveryGuard(uint16_t index);
     bool AcceptsAdapter(const CFTDIDevice& record) const;

@@ -10,7 +10,8 @@
 namespace tavrin {
 
 namespace {
-// The scan lets each adapter settle before it asks for its serial number.
+// The scan lets each adapter settle before it asks for its serial number, unless the fast
+// timing leaves that out for a driver that needs no settling (Timing.h).
 constexpr uint32_t kListingPauseMs = 250;
 // Growth passes that may fail to take in a new count before the count is taken anyway.
 constexpr uint16_t kMaxListRetries = 10;
@@ -112,7 +113,9 @@ bool CTavrinComm::ListAdapters(DWORD count)
 {
     bool listedAll = true;
     for (DWORD k = 0; k < 2 * count; ++k) {
-        Sleep(kListingPauseMs);
+        if (PausesBeforeListing()) {
+            Sleep(kListingPauseMs);
+        }
         char serial[64] = {};
         if (Driver.FT_ListDevices(reinterpret_cast<void*>(static_cast<uintptr_t>(k)), serial,
                                   FT_LIST_BY_INDEX | FT_OPEN_BY_SERIAL_NUMBER) != FT_OK) {

@@ -87,6 +87,13 @@ public:
     virtual FT_STATUS FT_SetBreakOn(FT_HANDLE handle) = 0;
     virtual FT_STATUS FT_SetBreakOff(FT_HANDLE handle) = 0;
     virtual FT_STATUS FT_CyclePort(FT_HANDLE handle) = 0;
+
+    // Not an operation of the vendor's driver, which has no such query: whether a listing by
+    // index needs the documented pause before it, for a freshly plugged adapter to settle. The
+    // vendor's driver does, and so does any driver that does not say otherwise. Backends that
+    // list what their system has already settled (sysfs, libusb, the simulated bus) need
+    // none, and the fast timing leaves the pauses out for them.
+    virtual bool NeedsListingPauses() const { return true; }
 };
 
 }  // namespace tavrin

@@ -1,5 +1,7 @@
 // The polling cycle and the synchronous exchange: the two paths that drive all meter
 // traffic, both on the host's thread.
+#include <chrono>
+
 #include "link/CTavrinComm.h"
 #include "link/Framing.h"
 #include "link/Trace.h"
@@ -15,6 +17,10 @@ constexpr uint16_t kStatusCode = 1;
 constexpr uint32_t kReplySettleMs = 100;
 // ...and this many status queries for its first bytes.
 constexpr int kReplyPolls = 249;
+// The fast timing reads the reply as it comes for no longer than the documented exchange may
+// wait: its pause and the read time-out of its one read. (A meter that keeps sending without
+// ever ending its line must not hold the caller for good.)
+constexpr std::chrono::milliseconds kLongestReplyWait{kReplySettleMs + kReadTimeoutMs};
 }  // namespace
 
 int CTavrinComm::UpdateData()
@@ -53,6 +59,49 @@ void CTavrinComm::QueueStatusPoll(uint16_t index)
     EnqueueFrame(index, frame.Data(), frame.length, kStatusCode);  // a full queue drops it
 }
 
+bool CTavrinComm::PollForReply(uint16_t index)
+{
+    if (!RecoveryGuard(index)) {
+        return false;
+    }
+    CFTDIDevice& record = *Record(index);
+    DWORD rx = 0;
+    DWORD tx = 0;
+    DWORD event = 0;
+    if (Driver.FT_GetStatus(record.Handle, &rx, &tx, &event) != FT_OK || rx == 0) {
+        return false;
+    }
+    record.RxBytesWaiting = rx;
+    return true;
+}
+
+CTavrinComm::ReplyRead CTavrinComm::AwaitReplyAfterPause(uint16_t index)
+{
+    Sleep(kReplySettleMs);
+    for (int poll = 0; poll < kReplyPolls && !PollForReply(index); ++poll) {
+    }
+    // When the polls found nothing, the read asks for the count that the last status query
+    // with bytes reported, and waits for them up to the read time-out.
+    return ReadReply(index);
+}
+
+CTavrinComm::ReplyRead CTavrinComm::AwaitReplyOnTheLine(uint16_t index)
+{
+    CFTDIDevice& record = *Record(index);
+    const auto deadline = std::chrono::steady_clock::now() + kLongestReplyWait;
+    for (;;) {
+        if (!PollForReply(index)) {
+            // Nothing there yet: the read waits for the next byte, up to the read time-out,
+            // and returns the moment it comes.
+            record.RxBytesWaiting = 1;
+        }
+        const ReplyRead read = ReadReply(index);
+        if (read != ReplyRead::Incomplete || std::chrono::steady_clock::now() >= deadline) {
+            return read;
+        }
+    }
+}
+
 int CTavrinComm::SendAndWait(uint16_t index, std::string_view frame, uint16_t code)
 {
     CFTDIDevice* record = Record(index);
@@ -69,21 +118,9 @@ int CTavrinComm::SendAndWait(uint16_t index, std::string_view frame, uint16_t co
         ~AwaitsNothingAfter() { record.PendingCode = 0; }
     } awaitsNothingAfter{*record};
     WriteText(index, frame);
-    Sleep(kReplySettleMs);
-    for (int poll = 0; poll < kReplyPolls; ++poll) {
-        if (!RecoveryGuard(index)) {
-            continue;
-        }
-        DWORD rx = 0;
-        DWORD tx = 0;
-        DWORD event = 0;
-        if (Driver.FT_GetStatus(record->Handle, &rx, &tx, &event) != FT_OK || rx == 0) {
-            continue;
-        }
-        record->RxBytesWaiting = rx;
-        break;
-    }
-    if (ReceiveReply(index) == 0 && Trace != nullptr && record->PendingCode != 0) {
+    const ReplyRead read =
+        Timing == TimingMode::Fast ? AwaitReplyOnTheLine(index) : AwaitReplyAfterPause(index);
+    if (read != ReplyRead::Dispatched && Trace != nullptr && record->PendingCode != 0) {
         trace::ReplyMissing(*Trace, index, *record, code, "no complete line within the exchange");
     }
     return record->ReplyOk != 0 ? 1 : 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "link/CTavrinComm.h"
+#include "link/Timing.h"
 #include "link/Trace.h"
 
 namespace tavrin {
@@ -10,7 +11,6 @@ namespace tavrin {
 namespace {
 // The meter's line: 19200 baud, 8 data bits, 1 stop bit, no parity, no flow control.
 constexpr DWORD kBaudRate = 19200;
-constexpr DWORD kReadTimeoutMs = 1000;
 constexpr DWORD kWriteTimeoutMs = 250;
 constexpr size_t kMaxWrite = 254;
 

@@ -58,10 +58,10 @@ LineState AppendChunk(CFTDIDevice& record, const char* chunk, size_t count)
 }
 }  // namespace
 
-int CTavrinComm::ReceiveReply(uint16_t index)
+CTavrinComm::ReplyRead CTavrinComm::ReadReply(uint16_t index)
 {
     if (!OpenGuard(index) || !RecoveryGuard(index)) {
-        return 0;
+        return ReplyRead::Failed;
     }
     CFTDIDevice& record = *Record(index);
     char chunk[kReadChunk];
@@ -69,11 +69,14 @@ int CTavrinComm::ReceiveReply(uint16_t index)
     DWORD got = 0;
     if (Driver.FT_Read(record.Handle, chunk, wanted, &got) != FT_OK) {
         SetLinkStatus(index, link_status::kReadFailed);
-        return 0;
+        return ReplyRead::Failed;
+    }
+    if (got == 0 && wanted != 0) {
+        return ReplyRead::Nothing;
     }
     const LineState state = AppendChunk(record, chunk, std::min<DWORD>(got, wanted));
     if (state == LineState::Incomplete) {
-        return 0;
+        return ReplyRead::Incomplete;
     }
     // Nothing that arrived behind a finished line survives: the meter answers one command at
     // a time, so such bytes belong to no awaited reply.
@@ -83,7 +86,7 @@ int CTavrinComm::ReceiveReply(uint16_t index)
         if (Trace != nullptr) {
             trace::LineRefused(*Trace, index, record, {}, code, "longer than 63 characters");
         }
-        return 0;
+        return ReplyRead::Refused;
     }
     // The check strips the digits off the line; the trace shows it as it came.
     std::string received;
@@ -94,7 +97,7 @@ int CTavrinComm::ReceiveReply(uint16_t index)
         if (Trace != nullptr) {
             trace::LineRefused(*Trace, index, record, received, code, "wrong check digits");
         }
-        return 0;
+        return ReplyRead::Refused;
     }
     const bool accepted = DispatchReply(*this, index, record);
     if (Trace != nullptr) {
@@ -105,7 +108,7 @@ int CTavrinComm::ReceiveReply(uint16_t index)
         }
     }
     record.PendingCode = 0;
-    return 1;
+    return ReplyRead::Dispatched;
 }
 
 int CTavrinComm::ValidateReply(uint16_t index)

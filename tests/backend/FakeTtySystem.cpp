@@ -135,6 +135,20 @@ void FakeTtySystem::ReplaceNode(const std::string& name)
     master = OpenPseudoTerminal(name);
 }
 
+void FakeTtySystem::BlockNode(const std::string& name)
+{
+    const fs::path node = m_root / "dev" / name;
+    fs::remove(node);
+    fs::create_symlink(m_root / "nowhere", node);
+}
+
+void FakeTtySystem::RestoreNode(const std::string& name)
+{
+    const fs::path node = m_root / "dev" / name;
+    fs::remove(node);
+    fs::create_symlink(ptsname(m_masters.at(name)), node);
+}
+
 OpenWatcher::OpenWatcher(const fs::path& file)
 {
     m_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);

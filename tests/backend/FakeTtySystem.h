@@ -55,6 +55,10 @@ public:
     void Pull(const std::string& name);
     // Points dev/NAME at a new pseudo-terminal, as when another adapter gets the same name.
     void ReplaceNode(const std::string& name);
+    // Points dev/NAME at nothing, so that no one can open it (root neither), as a fresh node is
+    // until udev has given it its group and mode; RestoreNode points it at its line again.
+    void BlockNode(const std::string& name);
+    void RestoreNode(const std::string& name);
 
 private:
     int OpenPseudoTerminal(const std::string& name);

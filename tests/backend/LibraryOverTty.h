@@ -1,14 +1,16 @@
 // The library object over the tty backend and a throw-away system of pseudo-terminals, with
-// the meter's side of one exchange played by the test.
+// the meter's side of one exchange played by the test, in the documented timing unless the
+// test chooses the fast one.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
+#include <utility>
 
 #include "FakeTtySystem.h"
 #include "TtyTestHelpers.h"
+#include "fakes/ListingHookDriver.h"
 #include "fakes/TableInvariants.h"
 #include "link/CTavrinComm.h"
 #include "link/Crc8.h"
@@ -23,7 +25,11 @@ inline std::string WithCheckDigits(const std::string& text)
 
 class LibraryOverTty : public ::testing::Test {
 protected:
-    static constexpr uint32_t kListingPauseMs = 250;
+    explicit LibraryOverTty(ListingSeams seams = {})
+        : driver(system.Roots(), nullptr, std::move(seams))
+    {}
+
+    void UseTiming(TimingMode timing) { comm.Timing = timing; }
 
     // A queued "Pwr?" reaches the meter on the line of adapter NAME, and its answer comes
     // back through the record's link and is decoded.
@@ -45,16 +51,10 @@ protected:
     }
 
     FakeTtySystem system;
-    TtyDriver driver{system.Roots()};
-    // Runs in each pause of a growth pass, before the listing index it is given; the pauses
-    // themselves are not waited.
-    std::function<void(int)> beforeListingIndex;
-    int listingIndex = 0;
-    CTavrinComm comm{driver, [this](uint32_t milliseconds) {
-                         if (milliseconds == kListingPauseMs && beforeListingIndex) {
-                             beforeListingIndex(listingIndex++);
-                         }
-                     }};
+    TtyDriver driver;
+    // Where the tests step in before a listing by index; the pauses of the scan are not waited.
+    testing::ListingHookDriver listing{driver};
+    CTavrinComm comm{listing, [](uint32_t) {}};
 };
 
 }  // namespace tavrin::test

@@ -1,7 +1,8 @@
 // The library over the tty backend while adapters change under it: a meter pulled, from
 // another thread, while a growth pass is listing, and a meter plugged in again on another tty
 // while the adapter count stays the same. Within a few cycles the table holds exactly the
-// plugged meters, once each, and each answers on its own line.
+// plugged meters, once each, and each answers on its own line, in the documented timing as in
+// the fast one, which lists without pausing.
 #include <gtest/gtest.h>
 
 #include <future>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "LibraryOverTty.h"
+#include "fakes/BothTimings.h"
 
 namespace tavrin::test {
 namespace {
@@ -119,11 +121,17 @@ struct PullDuringListing {
     Meter fresh;       // the new meter; the tty names decide the listing order
     bool freshPulled;  // else the meter already present
     int beforeIndex;   // the pull comes before this listing index; 4 or more: after the pass
+    TimingMode timing = TimingMode::Documented;
 };
+
+std::string Describe(const PullDuringListing& row)
+{
+    return std::string(row.name) + "_" + testing::TimingName(row.timing);
+}
 
 void PrintTo(const PullDuringListing& row, std::ostream* out)
 {
-    *out << row.name;
+    *out << Describe(row);
 }
 
 class TtyPullDuringListingTest : public TtyAdapterChurnTest,
@@ -132,6 +140,7 @@ class TtyPullDuringListingTest : public TtyAdapterChurnTest,
 TEST_P(TtyPullDuringListingTest, PulledMeterIsPrunedAndOpenedAgainOncePluggedBack)
 {
     const PullDuringListing& row = GetParam();
+    UseTiming(row.timing);
     Plug(row.present);
     RunCycles(1);
     ASSERT_EQ(comm.ConnectedCount, 1);
@@ -140,13 +149,13 @@ TEST_P(TtyPullDuringListingTest, PulledMeterIsPrunedAndOpenedAgainOncePluggedBac
     const Meter pulled = row.freshPulled ? row.fresh : row.present;
     {
         PullingThread puller(system, pulled.tty);
-        beforeListingIndex = [&](int index) {
+        listing.BeforeListingIndex([&](int index) {
             if (index == row.beforeIndex) {
                 puller.PullNow();
             }
-        };
+        });
         comm.UpdateData();  // the growth pass
-        beforeListingIndex = nullptr;
+        listing.BeforeListingIndex(nullptr);
     }  // a pull not made during the pass is made now
     Forget(pulled.tty);
     RunCycles(kFewCycles);
@@ -163,7 +172,7 @@ TEST_P(TtyPullDuringListingTest, PulledMeterIsPrunedAndOpenedAgainOncePluggedBac
 
 INSTANTIATE_TEST_SUITE_P(
     Points, TtyPullDuringListingTest,
-    ::testing::Values(
+    ::testing::ValuesIn(testing::InBothTimings(std::vector<PullDuringListing>{
         PullDuringListing{"PresentPulledBetweenIndex0And1",
                           {"ttyUSB0", "METER1"},
                           {"ttyUSB1", "METER2"},
@@ -179,19 +188,25 @@ INSTANTIATE_TEST_SUITE_P(
         PullDuringListing{
             "NewPulledBetweenIndex2And3", {"ttyUSB0", "METER1"}, {"ttyUSB1", "METER2"}, true, 3},
         PullDuringListing{
-            "PresentPulledAfterThePass", {"ttyUSB1", "METER1"}, {"ttyUSB0", "METER2"}, false, 4}),
-    [](const auto& info) { return std::string(info.param.name); });
+            "PresentPulledAfterThePass", {"ttyUSB1", "METER1"}, {"ttyUSB0", "METER2"}, false, 4}})),
+    [](const auto& info) { return Describe(info.param); });
 
 // ---- A meter moved to another tty while the adapter count stays the same ----
 
 struct CountChange {
     const char* name;
     bool anotherPlugged;  // else the meter that stayed is pulled
+    TimingMode timing = TimingMode::Documented;
 };
+
+std::string Describe(const CountChange& row)
+{
+    return std::string(row.name) + "_" + testing::TimingName(row.timing);
+}
 
 void PrintTo(const CountChange& row, std::ostream* out)
 {
-    *out << row.name;
+    *out << Describe(row);
 }
 
 class TtyPortMoveTest : public TtyAdapterChurnTest,
@@ -199,6 +214,7 @@ class TtyPortMoveTest : public TtyAdapterChurnTest,
 
 TEST_P(TtyPortMoveTest, MovedMeterIsOpenedAgainAtTheNextCountChange)
 {
+    UseTiming(GetParam().timing);
     Plug({"ttyUSB0", "METER1"});
     Plug({"ttyUSB1", "METER2"});
     RunCycles(1);
@@ -224,9 +240,9 @@ TEST_P(TtyPortMoveTest, MovedMeterIsOpenedAgainAtTheNextCountChange)
 }
 
 INSTANTIATE_TEST_SUITE_P(Then, TtyPortMoveTest,
-                         ::testing::Values(CountChange{"AnotherPlugged", true},
-                                           CountChange{"TheOtherPulled", false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         ::testing::ValuesIn(testing::InBothTimings(std::vector<CountChange>{
+                             {"AnotherPlugged", true}, {"TheOtherPulled", false}})),
+                         [](const auto& info) { return Describe(info.param); });
 
 }  // namespace
 }  // namespace tavrin::test

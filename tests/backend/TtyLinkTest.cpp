@@ -214,11 +214,17 @@ TEST_F(TtyLinkTest, ClosedHandleIsRefusedEverywhere)
 }
 
 // An adapter that goes away: the status query fails, so the library's removal pass finds it.
+// A held port costs its status query one ioctl, so that query sees at once only what the line
+// itself shows (a pulled adapter hangs its line up); a change in sysfs or at the node alone
+// shows once the adapters have been listed again, as every polling cycle does before its
+// removal pass. A handle that does not hold its node yet looks in sysfs every time.
+enum class SeenBy { TheLine, TheNextListing, EveryQuery };
+
 struct Disappearance {
     const char* name;
     void (FakeTtySystem::*happen)(const std::string&);
     bool configured;  // whether the handle held the node before
-    bool lineDown;    // whether reads see it too (a pulled adapter also hangs up its line)
+    SeenBy seenBy;
 };
 
 void PrintTo(const Disappearance& way, std::ostream* out)
@@ -238,8 +244,11 @@ TEST_P(TtyGoneTest, StatusFailsOnceTheAdapterIsGone)
     ASSERT_EQ(driver.FT_GetStatus(handle, &rx, &tx, &event), FT_OK);
 
     (system.*GetParam().happen)("ttyUSB0");
+    if (GetParam().seenBy == SeenBy::TheNextListing) {
+        AdapterCount(driver);
+    }
     EXPECT_NE(driver.FT_GetStatus(handle, &rx, &tx, &event), FT_OK);
-    if (GetParam().lineDown) {
+    if (GetParam().seenBy == SeenBy::TheLine) {
         char buffer[4];
         DWORD got = 0;
         EXPECT_NE(driver.FT_Read(handle, buffer, sizeof buffer, &got), FT_OK);
@@ -250,13 +259,19 @@ TEST_P(TtyGoneTest, StatusFailsOnceTheAdapterIsGone)
 
 INSTANTIATE_TEST_SUITE_P(
     Ways, TtyGoneTest,
-    ::testing::Values(
-        Disappearance{"EntryRemovedWhileHeld", &FakeTtySystem::RemoveEntry, true, false},
-        Disappearance{"NodeRemovedWhileHeld", &FakeTtySystem::RemoveNode, true, false},
-        Disappearance{"LineHungUpWhileHeld", &FakeTtySystem::HangUp, true, true},
-        Disappearance{"NodeReplacedWhileHeld", &FakeTtySystem::ReplaceNode, true, false},
-        Disappearance{"EntryRemovedBeforeUse", &FakeTtySystem::RemoveEntry, false, false},
-        Disappearance{"NodeRemovedBeforeUse", &FakeTtySystem::RemoveNode, false, false}),
+    ::testing::Values(Disappearance{"EntryRemovedWhileHeld", &FakeTtySystem::RemoveEntry, true,
+                                    SeenBy::TheNextListing},
+                      Disappearance{"NodeRemovedWhileHeld", &FakeTtySystem::RemoveNode, true,
+                                    SeenBy::TheNextListing},
+                      Disappearance{"LineHungUpWhileHeld", &FakeTtySystem::HangUp, true,
+                                    SeenBy::TheLine},
+                      Disappearance{"PulledWhileHeld", &FakeTtySystem::Pull, true, SeenBy::TheLine},
+                      Disappearance{"NodeReplacedWhileHeld", &FakeTtySystem::ReplaceNode, true,
+                                    SeenBy::TheNextListing},
+                      Disappearance{"EntryRemovedBeforeUse", &FakeTtySystem::RemoveEntry, false,
+                                    SeenBy::EveryQuery},
+                      Disappearance{"NodeRemovedBeforeUse", &FakeTtySystem::RemoveNode, false,
+                                    SeenBy::EveryQuery}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

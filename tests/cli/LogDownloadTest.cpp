@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "bus/SimConfig.h"
@@ -92,6 +93,18 @@ TEST(ToolLog, DownloadToFileAndAnEmptyLog)
     const ToolResult none = empty.Run({"log"});
     EXPECT_EQ(none.status, 0) << none.err;
     EXPECT_EQ(none.out, "reading,wavelength_nm,date,power_W,irradiance_W_per_cm2,channel\n");
+}
+
+// The tool takes replies as they come unless the user chose the documented waits, which give
+// the same log.
+TEST(ToolLog, DocumentedTimingChosenByTheUserGivesTheSameLog)
+{
+    const SimEnvironment sim("seed=3;log=4");
+    std::map<std::string, std::string> vars = sim.Vars();
+    vars["TAVRIN_TIMING"] = "documented";
+    const ToolResult result = RunTool({"log"}, vars);
+    EXPECT_EQ(result.status, 0) << result.err;
+    ExpectLogMatches(result.out, EmulatorLog("pace=off;seed=3;log=4"));
 }
 
 TEST(ToolLog, UnwritableFileIsAnError)

@@ -1,16 +1,18 @@
 // Adapters that change while the scan is not looking: a meter pulled while a growth pass is
 // still listing, and a meter pulled and plugged in again on another port while the adapter
 // count stays the same. Within a few cycles of each, the table must hold exactly the plugged
-// meters, each once and each answering over its own link.
+// meters, each once and each answering over its own link, in the documented timing as in the
+// fast one, which lists without pausing.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <random>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "fakes/BothTimings.h"
 #include "fakes/FakeFtDriver.h"
+#include "fakes/ListingHookDriver.h"
 #include "fakes/ScriptedMeters.h"
 #include "fakes/TableInvariants.h"
 #include "link/CTavrinComm.h"
@@ -21,16 +23,25 @@ namespace {
 using testing::BrokenTableInvariant;
 using testing::FakeAdapter;
 using testing::FakeFtDriver;
+using testing::InBothTimings;
 using testing::ListAt;
+using testing::ListingHookDriver;
 using testing::ScriptedMeters;
 using testing::SlotOf;
+using testing::TimingName;
 
-constexpr uint32_t kListingPauseMs = 250;
 // Cycles the table gets to catch up with a change, and a meter to answer a queued command.
 constexpr int kFewCycles = 3;
 
 class AdapterChurnTest : public ::testing::Test {
 protected:
+    // The documented timing pauses before each listing; the fast one, over a driver that needs
+    // no pauses, lists straight through.
+    void UseTiming(TimingMode timing)
+    {
+        comm.Timing = timing;
+        listing.needsListingPauses = timing == TimingMode::Documented;
+    }
     size_t PlugMeter(const std::string& serial, ListAt where = ListAt::Last)
     {
         return driver.Plug(FakeAdapter{serial}, where);
@@ -92,14 +103,8 @@ protected:
     FakeFtDriver driver;
     std::mt19937 random{1};
     ScriptedMeters meters{driver, random};
-    // Runs before each listing index of a growth pass, with the number of the index.
-    std::function<void(int)> beforeListingIndex;
-    int listingIndex = 0;
-    CTavrinComm comm{driver, [this](uint32_t ms) {
-                         if (ms == kListingPauseMs && beforeListingIndex) {
-                             beforeListingIndex(listingIndex++);
-                         }
-                     }};
+    ListingHookDriver listing{driver};
+    CTavrinComm comm{listing, [](uint32_t) {}};
 };
 
 // ---- A meter pulled while a growth pass is listing ----
@@ -109,6 +114,7 @@ struct PullDuringListing {
     ListAt newListed;    // where the driver lists the new meter
     bool newPulled;      // the new meter is pulled, else the first meter already present
     int beforeIndex;     // the pull comes before this listing index; past the last: after it
+    TimingMode timing = TimingMode::Documented;
 };
 
 std::string Describe(const PullDuringListing& row)
@@ -118,7 +124,8 @@ std::string Describe(const PullDuringListing& row)
            (row.newListed == ListAt::First ? "_NewListedFirst" : "_NewListedLast") +
            (row.newPulled ? "_NewPulled_" : "_OldPulled_") +
            (row.beforeIndex > lastIndex ? "AfterTheLastIndex"
-                                        : "BeforeIndex" + std::to_string(row.beforeIndex));
+                                        : "BeforeIndex" + std::to_string(row.beforeIndex)) +
+           "_" + TimingName(row.timing);
 }
 
 void PrintTo(const PullDuringListing& row, std::ostream* out)
@@ -139,7 +146,7 @@ std::vector<PullDuringListing> EveryPullPoint()
             }
         }
     }
-    return rows;
+    return InBothTimings(rows);
 }
 
 class PullDuringListingTest : public AdapterChurnTest,
@@ -148,6 +155,7 @@ class PullDuringListingTest : public AdapterChurnTest,
 TEST_P(PullDuringListingTest, PulledMeterIsPrunedAndOpenedAgainOncePluggedBack)
 {
     const PullDuringListing& row = GetParam();
+    UseTiming(row.timing);
     for (int n = 0; n < row.alreadyPresent; ++n) {
         PlugMeter("TV00000" + std::to_string(n));
     }
@@ -157,14 +165,14 @@ TEST_P(PullDuringListingTest, PulledMeterIsPrunedAndOpenedAgainOncePluggedBack)
     const size_t fresh = PlugMeter("TV0000NEW", row.newListed);
     const size_t pulled = row.newPulled ? fresh : 0;
     bool done = false;
-    beforeListingIndex = [&](int index) {
+    listing.BeforeListingIndex([&](int index) {
         if (index == row.beforeIndex) {
             PullMeter(pulled);
             done = true;
         }
-    };
+    });
     RunCycles(1);  // the growth pass
-    beforeListingIndex = nullptr;
+    listing.BeforeListingIndex(nullptr);
     if (!done) {
         PullMeter(pulled);
     }
@@ -191,13 +199,15 @@ struct PortMove {
     size_t mover;  // 0 or 1: which of the two meters moves
     ListAt movedTo;
     CountChange then;
+    TimingMode timing = TimingMode::Documented;
 };
 
 std::string Describe(const PortMove& row)
 {
     return std::string(row.mover == 0 ? "First" : "Second") +
            (row.movedTo == ListAt::First ? "MovedToFront" : "MovedToBack") +
-           (row.then == CountChange::AnotherPlugged ? "_ThenAnotherPlugged" : "_ThenOtherPulled");
+           (row.then == CountChange::AnotherPlugged ? "_ThenAnotherPlugged" : "_ThenOtherPulled") +
+           "_" + TimingName(row.timing);
 }
 
 void PrintTo(const PortMove& row, std::ostream* out)
@@ -210,6 +220,7 @@ class PortMoveTest : public AdapterChurnTest, public ::testing::WithParamInterfa
 TEST_P(PortMoveTest, MovedMeterIsOpenedAgainAtTheNextCountChange)
 {
     const PortMove& row = GetParam();
+    UseTiming(row.timing);
     PlugMeter("TV00000A");
     PlugMeter("TV00000B");
     RunCycles(1);
@@ -244,12 +255,13 @@ TEST_P(PortMoveTest, MovedMeterIsOpenedAgainAtTheNextCountChange)
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryWay, PortMoveTest,
-                         ::testing::Values(PortMove{0, ListAt::First, CountChange::AnotherPlugged},
-                                           PortMove{0, ListAt::Last, CountChange::AnotherPlugged},
-                                           PortMove{1, ListAt::First, CountChange::AnotherPlugged},
-                                           PortMove{1, ListAt::Last, CountChange::AnotherPlugged},
-                                           PortMove{0, ListAt::Last, CountChange::OtherPulled},
-                                           PortMove{1, ListAt::First, CountChange::OtherPulled}),
+                         ::testing::ValuesIn(InBothTimings(std::vector<PortMove>{
+                             {0, ListAt::First, CountChange::AnotherPlugged},
+                             {0, ListAt::Last, CountChange::AnotherPlugged},
+                             {1, ListAt::First, CountChange::AnotherPlugged},
+                             {1, ListAt::Last, CountChange::AnotherPlugged},
+                             {0, ListAt::Last, CountChange::OtherPulled},
+                             {1, ListAt::First, CountChange::OtherPulled}})),
                          [](const auto& info) { return Describe(info.param); });
 
 }  // namespace

@@ -4,8 +4,11 @@
 #include <cstdio>
 #include <cstring>
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "fakes/FakeFtDriver.h"
+#include "fakes/ListingHookDriver.h"
 #include "link/CTavrinComm.h"
 #include "link/DeviceTableExports.h"
 
@@ -61,6 +64,48 @@ TEST_F(DeviceTableTest, PluggedMeterIsOpenedConfiguredAndActivatedInOneCycle)
     EXPECT_TRUE(pauses.empty());
     EXPECT_EQ(driver.CountOf("FT_OpenEx"), 1u);
 }
+
+// The fast timing leaves out the listing pauses only where the driver needs none to settle.
+struct ListingPauses {
+    const char* name;
+    TimingMode timing;
+    bool driverNeedsPauses;
+    std::vector<uint32_t> expected;
+};
+
+void PrintTo(const ListingPauses& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class ListingPauseTest : public ::testing::TestWithParam<ListingPauses> {};
+
+TEST_P(ListingPauseTest, GrowthPassPausesUnlessTheFastTimingMaySkipIt)
+{
+    FakeFtDriver fake;
+    testing::ListingHookDriver driver{fake};
+    driver.needsListingPauses = GetParam().driverNeedsPauses;
+    std::vector<uint32_t> pauses;
+    CTavrinComm comm{driver, [&](uint32_t ms) { pauses.push_back(ms); }};
+    comm.Timing = GetParam().timing;
+    fake.Plug(FakeAdapter{"TV000001"});
+
+    comm.RefreshDevices();
+
+    EXPECT_EQ(pauses, GetParam().expected);
+    EXPECT_EQ(table::DeviceActive(comm, 0), 1);
+    EXPECT_EQ(table::GetNumDevicesConnected(comm), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Timings, ListingPauseTest,
+    ::testing::Values(
+        ListingPauses{"Documented", TimingMode::Documented, true, {250, 250}},
+        ListingPauses{
+            "DocumentedOverADriverThatNeedsNone", TimingMode::Documented, false, {250, 250}},
+        ListingPauses{"FastOverADriverThatNeedsThem", TimingMode::Fast, true, {250, 250}},
+        ListingPauses{"FastOverADriverThatNeedsNone", TimingMode::Fast, false, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DeviceTableTest, SecondAdapterGetsOneRecordAndTheFirstNoDuplicate)
 {

@@ -1,4 +1,5 @@
 // The polling cycle and the synchronous exchange.
+#include "fakes/BothTimings.h"
 #include "fakes/MeterFixture.h"
 #include "link/Framing.h"
 
@@ -67,17 +68,29 @@ TEST_F(PollingTest, StatusPollOfAnInactiveSlotQueuesNothing)
     EXPECT_EQ(Meter().CommandQueue[0].Code, 1);
 }
 
-TEST_F(PollingTest, SendAndWaitWritesWaitsAndReturnsTheAcceptance)
+// The synchronous exchange gives the same results in both timings; only the documented one
+// pauses before it looks for the reply, and only it polls a silent meter 249 times.
+class ExchangeTest : public testing::OneMeter, public ::testing::WithParamInterface<TimingMode> {
+protected:
+    void SetUp() override
+    {
+        OneMeter::SetUp();
+        comm.Timing = GetParam();
+    }
+    bool Documented() const { return GetParam() == TimingMode::Documented; }
+};
+
+TEST_P(ExchangeTest, WritesWaitsAndReturnsTheAcceptance)
 {
     MeterSends("Num=x0005");
     EXPECT_EQ(comm.SendAndWait(0, FrameOf("Num?"), 12), 1);
     EXPECT_EQ(Written(), (std::vector<std::string>{"Num?03\r"}));
-    EXPECT_EQ(pauses, (std::vector<uint32_t>{100}));
+    EXPECT_EQ(pauses, Documented() ? std::vector<uint32_t>{100} : std::vector<uint32_t>{});
     EXPECT_EQ(Meter().NumStoredReadings, 5);
     EXPECT_EQ(Meter().PendingCode, 0);
 }
 
-TEST_F(PollingTest, SendAndWaitIsRefusedWhileAQueuedCommandAwaitsItsReply)
+TEST_P(ExchangeTest, RefusedWhileAQueuedCommandAwaitsItsReply)
 {
     comm.QueueStatusPoll(0);
     comm.SendNextQueued(0);
@@ -88,19 +101,35 @@ TEST_F(PollingTest, SendAndWaitIsRefusedWhileAQueuedCommandAwaitsItsReply)
     EXPECT_EQ(Meter().PendingCode, 1);
 }
 
-TEST_F(PollingTest, SendAndWaitWithoutReplyGivesZeroAfterItsPolls)
+TEST_P(ExchangeTest, SilentMeterGivesZero)
 {
     EXPECT_EQ(comm.SendAndWait(0, FrameOf("PGA?"), 10), 0);
-    EXPECT_EQ(driver.CountOf("FT_GetStatus"), 249u);
+    if (Documented()) {
+        EXPECT_EQ(driver.CountOf("FT_GetStatus"), 249u);
+    }
     EXPECT_EQ(Meter().PendingCode, 0);
 }
 
-TEST_F(PollingTest, SendAndWaitOnAPulledAdapterFailsCleanly)
+TEST_P(ExchangeTest, RefusedOrErrReplyGivesZero)
+{
+    Adapter().rx = "PGA=x01ZZ \r";  // no check digits
+    EXPECT_EQ(comm.SendAndWait(0, FrameOf("PGA?"), 10), 0);
+    EXPECT_EQ(Meter().PendingCode, 0);
+    MeterSends("Err");
+    EXPECT_EQ(comm.SendAndWait(0, FrameOf("PGA?"), 10), 0);
+    EXPECT_EQ(Meter().PendingCode, 0);
+}
+
+TEST_P(ExchangeTest, OnAPulledAdapterFailsCleanly)
 {
     driver.Pull(0);
     EXPECT_EQ(comm.SendAndWait(0, FrameOf("PGA?"), 10), 0);
     EXPECT_EQ(Meter().PendingCode, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Timings, ExchangeTest,
+                         ::testing::Values(TimingMode::Documented, TimingMode::Fast),
+                         [](const auto& info) { return testing::TimingName(info.param); });
 
 TEST_F(PollingTest, DataReadyReportsWaitingBytes)
 {

@@ -49,6 +49,7 @@ void Line(const char* label, const std::string& value)
 
 void RunInfo(const GlobalOptions& global)
 {
+    PreferFastTiming();
     const MeterEntry meter = OpenMeter(global.meter);
     const uint16_t slot = meter.slot;
 

@@ -110,6 +110,7 @@ unsigned Download(const MeterEntry& meter, unsigned total, std::FILE* out, Progr
 
 void RunLog(const GlobalOptions& global, const LogOptions& options)
 {
+    PreferFastTiming();
     const MeterEntry meter = OpenMeter(global.meter);
     const uint16_t total = CountReadings(meter);
     if (options.countOnly) {

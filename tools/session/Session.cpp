@@ -1,5 +1,6 @@
 #include "session/Session.h"
 
+#include <cstdlib>
 #include <thread>
 
 #include "TavrinComm.h"
@@ -33,6 +34,18 @@ TableView LookAtTable()
 }
 
 }  // namespace
+
+void PreferFastTiming()
+{
+    if (std::getenv("TAVRIN_TIMING") != nullptr) {
+        return;
+    }
+#ifdef _WIN32
+    _putenv_s("TAVRIN_TIMING", "fast");
+#else
+    setenv("TAVRIN_TIMING", "fast", 0);
+#endif
+}
 
 void FindMeters()
 {

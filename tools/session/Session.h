@@ -16,6 +16,11 @@ inline constexpr std::chrono::milliseconds kAnswerWait{3000};
 // How long the first scan may take in all: it sleeps 2 x 250 ms per adapter listed.
 inline constexpr std::chrono::milliseconds kScanWait{8000};
 
+// Lets the library hand over a synchronous reply as soon as its line is complete and take in
+// adapters without the listing pauses (TAVRIN_TIMING=fast), unless the user chose a timing.
+// The library reads the setting at its first call, so this must come before any.
+void PreferFastTiming();
+
 // Runs polling cycles until the table of meters holds still (same number of active and of
 // connected meters for several cycles), bounded by kScanWait. Throws CommandError first when
 // TAVRIN_DRIVER names no backend.

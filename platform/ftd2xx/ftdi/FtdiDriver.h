@@ -59,6 +59,9 @@ public:
     FT_STATUS FT_SetBreakOff(FT_HANDLE handle) override;
     FT_STATUS FT_CyclePort(FT_HANDLE handle) override;
 
+    // libusb lists what the bus has enumerated: nothing to wait for.
+    bool NeedsListingPauses() const override { return false; }
+
 private:
     FtdiPort* Find(FT_HANDLE handle);
     // Runs an operation on the handle's port, or says the handle is unknown.

@@ -30,6 +30,9 @@ public:
     FT_STATUS FT_SetBreakOn(FT_HANDLE handle) override;
     FT_STATUS FT_SetBreakOff(FT_HANDLE handle) override;
     FT_STATUS FT_CyclePort(FT_HANDLE handle) override;
+
+    // The simulated bus lists its adapters as they are: nothing to wait for.
+    bool NeedsListingPauses() const override { return false; }
 };
 
 }  // namespace tavrin

@@ -1,10 +1,9 @@
 #include "ftd2xx/tty/SysfsAdapters.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <string_view>
 #include <system_error>
 
 namespace tavrin {
@@ -25,20 +24,45 @@ bool IsInside(const fs::path& path, const fs::path& root)
     return rootEnd == root.end();
 }
 
-// The listing runs on every polling cycle, over every tty the system has: the root is resolved
-// once by the caller, and each step up costs one access() call.
-std::optional<fs::path> FindUsbDeviceBelow(const fs::path& entry, const fs::path& canonicalRoot)
+// A path without "." and ".." and without a trailing separator, so that its parts compare.
+fs::path Normal(const fs::path& path)
 {
-    std::error_code error;
-    fs::path dir = fs::canonical(entry, error);
-    if (error)
-        return std::nullopt;
-    while (IsInside(dir, canonicalRoot) && dir != canonicalRoot) {
-        if (access((dir / "idVendor").c_str(), F_OK) == 0)
-            return dir;
-        dir = dir.parent_path();
+    fs::path normal = path.lexically_normal();
+    if (!normal.has_filename() && normal.has_relative_path())
+        normal = normal.parent_path();
+    return normal;
+}
+
+bool AllDigits(std::string_view text)
+{
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// "<bus>-<port>[.<port>...]:<configuration>.<interface>", as the kernel names a USB
+// interface's directory ("1-2:1.0", "3-1.4:1.1"). Nothing else in a device path looks so: PCI
+// addresses ("0000:00:14.0") have no '-', and the bus's own directories ("usb1") no ':'.
+bool IsUsbInterfaceName(std::string_view name)
+{
+    const std::size_t dash = name.find('-');
+    const std::size_t colon = name.find(':');
+    if (dash == std::string_view::npos || colon == std::string_view::npos || colon < dash)
+        return false;
+    const std::string_view bus = name.substr(0, dash);
+    const std::string_view ports = name.substr(dash + 1, colon - dash - 1);
+    const std::string_view rest = name.substr(colon + 1);
+    const std::size_t dot = rest.find('.');
+    if (!AllDigits(bus) || dot == std::string_view::npos || !AllDigits(rest.substr(0, dot)) ||
+        !AllDigits(rest.substr(dot + 1)))
+        return false;
+    for (std::size_t start = 0;;) {
+        const std::size_t end = ports.find('.', start);
+        if (!AllDigits(ports.substr(start, end - start)))
+            return false;
+        if (end == std::string_view::npos)
+            return true;
+        start = end + 1;
     }
-    return std::nullopt;
 }
 
 fs::path RootFromEnvironment(const char* name, const char* fallback)
@@ -63,11 +87,27 @@ bool IsMeterAdapterId(uint16_t vendorId, uint16_t productId)
 
 std::optional<fs::path> FindUsbDevice(const fs::path& entry, const fs::path& sysfsRoot)
 {
+    // The entry is a link into the device tree, relative to class/tty: one readlink, and the
+    // rest is string work. The tree below sysfs holds no further links on such a path.
     std::error_code error;
-    const fs::path root = fs::canonical(sysfsRoot, error);
+    const fs::path target = fs::read_symlink(entry, error);
     if (error)
         return std::nullopt;
-    return FindUsbDeviceBelow(entry, root);
+    const fs::path resolved = Normal(target.is_absolute() ? target : entry.parent_path() / target);
+    const fs::path root = Normal(sysfsRoot);
+    if (!IsInside(resolved, root))
+        return std::nullopt;
+    // The USB interface nearest the tty; the directory that holds it is the device.
+    fs::path device;
+    fs::path walked;
+    for (const fs::path& part : resolved) {
+        if (IsUsbInterfaceName(part.native()) && walked != root && IsInside(walked, root))
+            device = walked;
+        walked /= part;
+    }
+    if (device.empty())
+        return std::nullopt;
+    return device;
 }
 
 std::optional<std::string> ReadAttribute(const fs::path& file)
@@ -110,9 +150,6 @@ std::vector<TtyAdapter> ListTtyAdapters(const TtyRoots& roots)
 {
     std::vector<TtyAdapter> adapters;
     std::error_code error;
-    const fs::path root = fs::canonical(roots.sysfs, error);
-    if (error)
-        return adapters;
     const fs::path classDir = roots.sysfs / "class" / "tty";
     for (fs::directory_iterator it(classDir, error), end; !error && it != end;
          it.increment(error)) {
@@ -120,7 +157,7 @@ std::vector<TtyAdapter> ListTtyAdapters(const TtyRoots& roots)
         adapter.name = it->path().filename().string();
         adapter.entry = it->path();
         adapter.node = roots.dev / adapter.name;
-        const auto usbDevice = FindUsbDeviceBelow(adapter.entry, root);
+        const auto usbDevice = FindUsbDevice(adapter.entry, roots.sysfs);
         if (!usbDevice)
             continue;
         const auto vendorId = ReadHexId(*usbDevice / "idVendor");

@@ -42,9 +42,11 @@ bool IsMeterAdapterId(uint16_t vendorId, uint16_t productId);
 // Adapters in name order. An entry that vanishes while it is read is left out.
 std::vector<TtyAdapter> ListTtyAdapters(const TtyRoots& roots);
 
-// A tty's USB device: the nearest ancestor of its resolved sysfs directory that carries
-// idVendor (the interface directory between them has none). The walk stays inside the sysfs
-// root, so that a tree laid out elsewhere never borrows attributes of the real one.
+// A tty's USB device: the directory that holds the USB interface nearest the tty on its
+// resolved sysfs path (the kernel names interfaces "<bus>-<ports>:<configuration>.<interface>";
+// the device is the nearest ancestor that carries idVendor). The entry's link is read once and
+// resolved as text, which stays inside the sysfs root, so that a tree laid out elsewhere never
+// borrows attributes of the real one. Nothing is read from the device itself.
 std::optional<std::filesystem::path> FindUsbDevice(const std::filesystem::path& entry,
                                                    const std::filesystem::path& sysfsRoot);
 

@@ -57,7 +57,8 @@ std::unique_ptr<FtDriver> CreateTtyDriver(TraceSink* trace)
     return std::make_unique<TtyDriver>(TtyRootsFromEnvironment(), trace);
 }
 
-TtyDriver::TtyDriver(TtyRoots roots, TraceSink* trace) : m_roots(std::move(roots)), m_trace(trace)
+TtyDriver::TtyDriver(TtyRoots roots, TraceSink* trace, ListingSeams listingSeams)
+    : m_roots(std::move(roots)), m_listing(m_roots, std::move(listingSeams)), m_trace(trace)
 {}
 
 TtyDriver::~TtyDriver() = default;
@@ -100,19 +101,40 @@ bool TtyDriver::StillPresent(const Link& link) const
     return ReadAttribute(*usbDevice / "serial").value_or("") == link.adapter.serialNumber;
 }
 
+bool TtyDriver::HeldPortStillThere(const Link& link) const
+{
+    return StillPresent(link) && link.port.StillAt(link.adapter.node);
+}
+
+FT_STATUS TtyDriver::HeldPortWaiting(Link& link, DWORD* rxBytes)
+{
+    if (link.listingSeen != m_listing.Generation()) {
+        if (!HeldPortStillThere(link))
+            return FT_DEVICE_NOT_FOUND;
+        link.listingSeen = m_listing.Generation();
+    }
+    const FT_STATUS status = link.port.ReceiveCount(rxBytes);
+    if (status != FT_OK && !HeldPortStillThere(link)) {
+        // A pulled adapter's line hangs up: nothing for the trace to explain.
+        link.port.ForgetFailure();
+        return FT_DEVICE_NOT_FOUND;
+    }
+    return Reported(link, status);
+}
+
 FT_STATUS TtyDriver::FT_ListDevices(void* arg1, void* arg2, DWORD flags)
 {
     if (flags == FT_LIST_NUMBER_ONLY) {
         if (arg1 == nullptr)
             return FT_INVALID_PARAMETER;
-        *static_cast<DWORD*>(arg1) = static_cast<DWORD>(ListTtyAdapters(m_roots).size());
+        *static_cast<DWORD*>(arg1) = static_cast<DWORD>(m_listing.Current().size());
         return FT_OK;
     }
     if (flags == (FT_LIST_BY_INDEX | FT_OPEN_BY_SERIAL_NUMBER)) {
         if (arg2 == nullptr)
             return FT_INVALID_PARAMETER;
         const auto index = static_cast<std::size_t>(reinterpret_cast<uintptr_t>(arg1));
-        const auto adapters = ListTtyAdapters(m_roots);
+        const auto& adapters = m_listing.Current();
         if (index >= adapters.size())
             return FT_DEVICE_NOT_FOUND;
         CopyText(static_cast<char*>(arg2), kSerialNumberSize, ListedSerialNumber(adapters[index]));
@@ -132,11 +154,12 @@ FT_STATUS TtyDriver::FT_OpenEx(void* arg, DWORD flags, FT_HANDLE* handle)
     const std::string serialNumber(text, length);
 
     // Two ttys of one USB device share its serial number; the first in name order is opened.
-    for (auto& adapter : ListTtyAdapters(m_roots)) {
+    for (const TtyAdapter& adapter : m_listing.Current()) {
         if (ListedSerialNumber(adapter) != serialNumber)
             continue;
         auto link = std::make_unique<Link>();
-        link->adapter = std::move(adapter);
+        link->adapter = adapter;
+        link->listingSeen = m_listing.Generation();
         *handle = link.get();
         m_links.push_back(std::move(link));
         return FT_OK;
@@ -242,23 +265,18 @@ FT_STATUS TtyDriver::FT_GetStatus(FT_HANDLE handle, DWORD* rxBytes, DWORD* txByt
         return FT_INVALID_HANDLE;
     if (rxBytes == nullptr || txBytes == nullptr || eventWord == nullptr)
         return FT_INVALID_PARAMETER;
-    if (!StillPresent(*link))
-        return FT_DEVICE_NOT_FOUND;
     DWORD rx = 0;
-    DWORD tx = 0;
     if (link->port.IsOpen()) {
-        if (!link->port.StillAt(link->adapter.node))
-            return FT_DEVICE_NOT_FOUND;
-        const FT_STATUS status = Reported(*link, link->port.QueueCounts(&rx, &tx));
+        const FT_STATUS status = HeldPortWaiting(*link, &rx);
         if (status != FT_OK)
             return status;
     } else {
         std::error_code error;
-        if (!fs::exists(link->adapter.node, error))
+        if (!StillPresent(*link) || !fs::exists(link->adapter.node, error))
             return FT_DEVICE_NOT_FOUND;
     }
     *rxBytes = rx;
-    *txBytes = tx;
+    *txBytes = 0;
     *eventWord = 0;
     return FT_OK;
 }

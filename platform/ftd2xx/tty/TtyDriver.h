@@ -8,7 +8,12 @@
 // - Ports are held exclusively: while one handle, of this driver or any other in this or
 //   another process, holds a node, every line operation of a second handle fails.
 // - The status query never opens the node: for a handle that does not hold it yet it tells
-//   only whether the adapter is still there, with empty queues.
+//   only whether the adapter is still there, with empty queues. For a held port it costs one
+//   ioctl (the receive count; the transmit count is 0, since a write returns once the kernel
+//   has taken its bytes): a port whose line hung up fails it, and once a listing has seen the
+//   adapters change, every held port is looked at again in sysfs and at its node.
+// - The listing follows the adapters through events (AdapterListing.h): a count or a listing
+//   by index costs one read of an inotify watch while nothing changes.
 // - Time-outs start at 1000 ms for reads and 250 ms for writes, so that no handle ever waits
 //   without end; a time-out of 0 means "what is there now, without waiting".
 // - Handles are checked: an unknown or closed handle gives FT_INVALID_HANDLE.
@@ -22,6 +27,7 @@
 #include <memory>
 #include <vector>
 
+#include "ftd2xx/tty/AdapterListing.h"
 #include "ftd2xx/tty/SysfsAdapters.h"
 #include "ftd2xx/tty/TtyPort.h"
 #include "link/FtDriver.h"
@@ -31,7 +37,7 @@ namespace tavrin {
 
 class TtyDriver final : public FtDriver {
 public:
-    explicit TtyDriver(TtyRoots roots, TraceSink* trace = nullptr);
+    explicit TtyDriver(TtyRoots roots, TraceSink* trace = nullptr, ListingSeams listingSeams = {});
     ~TtyDriver() override;
 
     FT_STATUS FT_ListDevices(void* arg1, void* arg2, DWORD flags) override;
@@ -55,6 +61,9 @@ public:
     FT_STATUS FT_SetBreakOff(FT_HANDLE handle) override;
     FT_STATUS FT_CyclePort(FT_HANDLE handle) override;
 
+    // Adapters are listed from sysfs once their device node is there: nothing to wait for.
+    bool NeedsListingPauses() const override { return false; }
+
 private:
     // What one driver handle stands for.
     struct Link {
@@ -62,6 +71,7 @@ private:
         TtyPort port;                                 // the node, once a line operation ran
         std::chrono::milliseconds readTimeout{1000};  // FT_Read waits at most this long
         std::chrono::milliseconds writeTimeout{250};  // FT_Write waits at most this long
+        uint64_t listingSeen = 0;  // the listing's generation when the adapter was last checked
     };
 
     Link* Find(FT_HANDLE handle);
@@ -69,11 +79,17 @@ private:
     FT_STATUS Hold(FT_HANDLE handle, Link** link);
     // Whether the adapter behind the link is still the one that was opened.
     bool StillPresent(const Link& link) const;
+    // The same for a held port, whose node must still be the device it holds.
+    bool HeldPortStillThere(const Link& link) const;
+    // Bytes waiting on a held port: its receive count, after a look in sysfs when the adapters
+    // have changed since the last one.
+    FT_STATUS HeldPortWaiting(Link& link, DWORD* rxBytes);
     // Passes on the status of an operation on the link's port, after tracing the system call
     // that made it fail.
     FT_STATUS Reported(Link& link, FT_STATUS status);
 
     TtyRoots m_roots;                            // where sysfs and the device nodes are
+    AdapterListing m_listing;                    // the adapters, as events keep them
     std::vector<std::unique_ptr<Link>> m_links;  // every open handle; the pointer is the handle
     TraceSink* m_trace;                          // null: no trace
 };

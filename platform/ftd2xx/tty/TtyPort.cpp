@@ -223,14 +223,12 @@ FT_STATUS TtyPort::Purge(DWORD mask)
     return tcflush(m_fd, queue) == 0 ? FT_OK : Failed("tcflush", FT_IO_ERROR);
 }
 
-FT_STATUS TtyPort::QueueCounts(DWORD* rxBytes, DWORD* txBytes)
+FT_STATUS TtyPort::ReceiveCount(DWORD* rxBytes)
 {
     int waiting = 0;
-    int queued = 0;
-    if (ioctl(m_fd, FIONREAD, &waiting) != 0 || ioctl(m_fd, TIOCOUTQ, &queued) != 0)
+    if (ioctl(m_fd, FIONREAD, &waiting) != 0)
         return Failed("ioctl FIONREAD", FT_IO_ERROR);
     *rxBytes = static_cast<DWORD>(waiting > 0 ? waiting : 0);
-    *txBytes = static_cast<DWORD>(queued > 0 ? queued : 0);
     return FT_OK;
 }
 

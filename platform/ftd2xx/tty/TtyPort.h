@@ -42,8 +42,8 @@ public:
     FT_STATUS SetDataCharacteristics(uint8_t wordLength, uint8_t stopBits, uint8_t parity);
     FT_STATUS SetFlowControl(uint16_t flowControl, uint8_t xon, uint8_t xoff);
     FT_STATUS Purge(DWORD mask);
-    // Bytes received and not yet read; bytes written and not yet sent.
-    FT_STATUS QueueCounts(DWORD* rxBytes, DWORD* txBytes);
+    // Bytes received and not yet read: one ioctl, which fails once the line has hung up.
+    FT_STATUS ReceiveCount(DWORD* rxBytes);
     // Both return once count bytes have moved or the time-out has passed (a time-out of 0
     // tries once without waiting); *moved tells how many did, also on failure.
     FT_STATUS Read(void* buffer, DWORD count, std::chrono::milliseconds timeout, DWORD* moved);

@@ -40,7 +40,7 @@ double MillisecondsToFirstMeter(TimingMode timing)
 std::vector<SpeedRow> FirstMeterRows()
 {
     const std::string what =
-        "Library load to first active meter, tty, " + std::to_string(kAdapters) + " adapters, ";
+        "Load to first active meter, tty, " + std::to_string(kAdapters) + " adapters, ";
     return {
         {what + "documented",
          Median(kRuns, [] { return MillisecondsToFirstMeter(TimingMode::Documented); }), "ms", "",

@@ -24,6 +24,9 @@ windows_packages=(
     googletest    # GoogleTest's sources, compiled for Windows by the cross builds
     g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
     wine wine64
+    xvfb xauth    # the Windows control panel's dialog test on a virtual X display
+    imagemagick   # scripts/panel-screenshot-windows.sh grabs that display
+    librsvg2-bin  # panel/win/make-icon.sh draws the Windows icon from the desktop one
 )
 
 sudo=""

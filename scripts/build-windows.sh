@@ -48,8 +48,9 @@ $run_tests || exit 0
 # A persistent wine server, started first, serves every test program, and wineboot starts
 # wine's system processes under it with their output away from CTest's: a test program that
 # had to start them (or a server of its own) would leave them holding its output, and CTest
-# would wait for them to let go each time. The library tests need no display, and wine's own
-# messages are left out.
+# would wait for them to let go each time. The library tests need no display; the control
+# panel's dialog tests get a virtual X display of their own (Xvfb, on the first free display
+# number), never the desktop's. Wine's own messages are left out.
 wine_ctest() {
     local name=$1 loader=$2; shift 2
     echo "=== $name tests (wine) ==="
@@ -59,8 +60,16 @@ wine_ctest() {
         unset DISPLAY WAYLAND_DISPLAY
         rm -rf "$WINEPREFIX"
         mkdir -p "$WINEPREFIX"
+        local display_file="$WINEPREFIX/x-display"
+        Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
+        local xvfb=$!
+        trap 'wineserver -k 2>/dev/null || true; kill "$xvfb" 2>/dev/null || true' EXIT
+        for _ in $(seq 100); do
+            [ -s "$display_file" ] && break
+            sleep 0.1
+        done
+        export DISPLAY=":$(tr -d '\n' <"$display_file")"
         wineserver -p >/dev/null 2>&1
-        trap 'wineserver -k 2>/dev/null || true' EXIT
         "$loader" wineboot --init >/dev/null 2>&1
         ctest --test-dir "build/$name" --output-on-failure --timeout 600 "$@"
     )

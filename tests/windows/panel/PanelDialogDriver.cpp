@@ -149,11 +149,16 @@ void SendKeys(std::initializer_list<std::pair<WORD, bool>> keys)
     SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
 }
 
+INT_PTR CALLBACK IgnoreMessages(HWND, UINT, WPARAM, LPARAM)
+{
+    return FALSE;
+}
+
 // The dialog's size in pixels: 183 by 121 dialog units of an 8-point "MS Shell Dlg" dialog,
 // converted by a dialog of that font made here.
 RECT TemplateClientRect()
 {
-    alignas(DWORD) std::vector<WORD> buffer(64, 0);
+    std::vector<WORD> buffer(64, 0);  // heap memory: aligned for the template
     auto* dialog = reinterpret_cast<DLGTEMPLATE*>(buffer.data());
     dialog->style = DS_SETFONT | WS_POPUP;
     dialog->cx = 183;
@@ -167,9 +172,8 @@ RECT TemplateClientRect()
         *after++ = static_cast<WORD>(*c);
     }
     *after = 0;
-    const HWND probe = CreateDialogIndirectParamW(
-        GetModuleHandleW(nullptr), dialog, nullptr,
-        [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return FALSE; }, 0);
+    const HWND probe =
+        CreateDialogIndirectParamW(GetModuleHandleW(nullptr), dialog, nullptr, IgnoreMessages, 0);
     RECT rect{0, 0, 183, 121};
     MapDialogRect(probe, &rect);
     DestroyWindow(probe);

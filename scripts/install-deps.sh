@@ -27,7 +27,7 @@ windows_packages=(
     xvfb xauth    # the Windows control panel's dialog test on a virtual X display
     imagemagick   # scripts/panel-screenshot-windows.sh grabs that display
     librsvg2-bin  # panel/win/make-icon.sh draws the Windows icon from the desktop one
-    fonts-wine    # wine's own fonts: the dialogs' "MS Shell Dlg" (Tahoma) and the caption buttons
+    fonts-wine    # the Windows panel's look under wine: Tahoma ("MS Shell Dlg"), Marlett
 )
 
 sudo=""

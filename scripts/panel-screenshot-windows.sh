@@ -22,6 +22,9 @@ wineserver -p >/dev/null 2>&1
 trap 'wineserver -k 2>/dev/null || true' EXIT
 /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1
 /usr/lib/wine/wine64 reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null 2>&1
+# Debian's wine finds its own fonts (Tahoma for "MS Shell Dlg", Marlett for the caption's
+# buttons) only in the prefix's font folder.
+cp /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
 
 TAVRIN_DRIVER=sim /usr/lib/wine/wine64 build/windows-x64/bin/QX7300ControlPanel.exe \
     >/dev/null 2>&1 &

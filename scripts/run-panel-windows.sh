@@ -16,4 +16,10 @@ export WINEPREFIX="${WINEPREFIX:-$PWD/build/windows-x64/wine-panel}"
 export WINEDEBUG="${WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="mscoree,mshtml="  # no offer to install .NET or a browser
 export TAVRIN_DRIVER="${TAVRIN_DRIVER:-sim}"
+if [ ! -d "$WINEPREFIX/drive_c/windows/Fonts" ]; then
+    /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1
+    # Debian's wine finds its own fonts (Tahoma for "MS Shell Dlg", Marlett for the caption's
+    # buttons) only in the prefix's font folder.
+    cp /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
+fi
 exec /usr/lib/wine/wine64 build/windows-x64/bin/QX7300ControlPanel.exe

@@ -24,6 +24,8 @@ windows_packages=(
     googletest    # GoogleTest's sources, compiled for Windows by the cross builds
     g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
     wine wine64
+    nsis zip              # the installers and zip archives (packaging/windows/make-packages.sh)
+    xvfb xauth xdotool    # their check starts the installed control panel on a virtual display
 )
 
 sudo=""

@@ -5,11 +5,11 @@
  * GetOutputPower() hands out the value of the meter's previous reply and queues a fresh
  * query; polling cycles send the query and decode the answer, and the next call hands it out.
  *
- * Build it with CMake (CMakeLists.txt beside this file) or with one command, from this folder
- * of an installed kit (Program Files\Norvane\TavrinComm\examples\meters):
+ * Build it with CMake (CMakeLists.txt beside this file), or with one command from a copy of
+ * this folder, KIT being the installed folder (C:\Program Files\Norvane\TavrinComm):
  *
- *   gcc -I../../include meters.c -L../../lib -lTavrinComm -o meters.exe      (mingw-w64)
- *   cl /I..\..\include meters.c ..\..\lib\TavrinComm.lib                      (Microsoft)
+ *   gcc -I"%KIT%\include" meters.c -L"%KIT%\lib" -lTavrinComm -o meters.exe     (mingw-w64)
+ *   cl /I"%KIT%\include" meters.c "%KIT%\lib\TavrinComm.lib"                      (Microsoft)
  *
  * TavrinComm.dll must be found when it starts: beside meters.exe, or on PATH. Without a
  * meter, set TAVRIN_DRIVER=sim for simulated ones.

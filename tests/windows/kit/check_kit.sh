@@ -216,14 +216,21 @@ fi
 # ---- 6. Uninstall -----------------------------------------------------------------------------
 step "uninstall: Uninstall.exe /S"
 echo "the user's own notes" >"$installed/lib/notes.txt"
-# The uninstaller runs a copy of itself from the temporary folder and returns at once; the copy
-# removes Uninstall.exe last but for the folders.
+# The uninstaller starts a copy of itself in the temporary folder (~nsuN.tmp\Un.exe) and
+# returns at once; the copy does the work. Wait for the copy of this wine prefix to end.
+uninstaller_copy_running() {
+    local pid
+    for pid in $(pgrep -f '~nsu[^\\]*\.tmp\\Un\.exe'); do
+        tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" &&
+            return 0
+    done
+    return 1
+}
 "$wine" "$installed_win\\Uninstall.exe" /S || fail "uninstaller exit status $?"
 for _ in $(seq 150); do
-    [ -e "$installed/Uninstall.exe" ] || break
+    uninstaller_copy_running || break
     sleep 0.2
 done
-sleep 0.5  # the folders after it
 left=$(cd "$installed" && find . -mindepth 1 -printf '%P\n' | LC_ALL=C sort | tr '\n' ' ')
 if [ "$left" = "lib lib/notes.txt " ]; then
     pass "everything installed is gone; the user's file and its folder stay"

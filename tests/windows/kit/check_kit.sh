@@ -56,16 +56,21 @@ mkdir -p "$work" "$WINEPREFIX"
 # Xvfb picks a free display number itself and writes it to descriptor 3.
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
-for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-done
-export DISPLAY=":$(cat "$work/display")"
 cleanup() {
     wineserver -k 2>/dev/null || true
     kill "$xvfb_pid" 2>/dev/null || true
 }
 trap cleanup EXIT
+for _ in $(seq 100); do
+    [ -s "$work/display" ] && break
+    sleep 0.1
+done
+display=$(cat "$work/display")
+if [ -z "$display" ]; then
+    echo "check_kit: Xvfb did not start: $(cat "$work/xvfb.log")" >&2
+    exit 1
+fi
+export DISPLAY=":$display"
 
 wine=/usr/lib/wine/wine64
 wineserver -p >/dev/null 2>&1
@@ -100,7 +105,7 @@ if diff <(staged_files) <(cd "$installed" && find . -type f ! -path ./Uninstall.
 else
     fail "installed files differ from the staging folder"
 fi
-[ -f "$installed/Uninstall.exe" ] && pass "uninstaller installed" || fail "no Uninstall.exe"
+if [ -f "$installed/Uninstall.exe" ]; then pass "uninstaller installed"; else fail "no Uninstall.exe"; fi
 zip_files=$(/usr/bin/python3 -c '
 import sys, zipfile
 prefix = sys.argv[2] + "/"

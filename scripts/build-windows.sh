@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds TavrinComm.dll for 32-bit and 64-bit Windows with Debian's mingw-w64 compilers, into
 # build/windows-x86 and build/windows-x64, after installing what is missing
-# (scripts/install-deps.sh windows). With --test it then runs the Windows tests under wine.
+# (scripts/install-deps.sh windows), and makes each build's installer and zip archive in its
+# packages/ folder. With --test it then runs the Windows tests under wine, and checks the 64-bit
+# installer and kit there (tests/windows/kit/check_kit.sh).
 #
 #   scripts/build-windows.sh           build both
 #   scripts/build-windows.sh --test    build both and run their tests
@@ -38,9 +40,11 @@ if $run_tests && ! runs_32_bit; then
 else
     cmake --build build/windows-x86
 fi
+cmake --build build/windows-x86 --target windows_packages
 configure windows-x64 mingw-x64.cmake \
           -DTAVRIN_VERSION_TEST_FILES="Z:$PWD/build/windows-x86/bin/TavrinComm.dll"
 cmake --build build/windows-x64
+cmake --build build/windows-x64 --target windows_packages
 
 $run_tests || exit 0
 
@@ -82,3 +86,7 @@ else
     ctest --test-dir build/windows-x86 --output-on-failure -R '^exported_symbols$'
 fi
 wine_ctest windows-x64 /usr/lib/wine/wine64
+
+# The installer runs, and the programs it installs, on 64-bit wine only.
+echo "=== windows-x64 installer and kit (wine) ==="
+tests/windows/kit/check_kit.sh build/windows-x64

@@ -24,7 +24,9 @@ windows_packages=(
     googletest    # GoogleTest's sources, compiled for Windows by the cross builds
     g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
     wine wine64
-    xvfb xauth    # the Windows control panel's dialog test on a virtual X display
+    nsis zip      # the installers and zip archives (packaging/windows/make-packages.sh)
+    xvfb xauth    # the Windows control panel's tests and the kit check on a virtual X display
+    xdotool       # the kit check finds the installed panel's window
     imagemagick   # scripts/panel-screenshot-windows.sh grabs that display
     librsvg2-bin  # panel/win/make-icon.sh draws the Windows icon from the desktop one
     fonts-wine    # the Windows panel's look under wine: Tahoma ("MS Shell Dlg"), Marlett

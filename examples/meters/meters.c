@@ -1,0 +1,81 @@
+/*
+ * meters.c: lists the meters attached, then reads the output power of the first one.
+ *
+ * The library starts no thread: the program drives it by calling UpdateData() regularly.
+ * GetOutputPower() hands out the value of the meter's previous reply and queues a fresh
+ * query; polling cycles send the query and decode the answer, and the next call hands it out.
+ *
+ * Build it with CMake (CMakeLists.txt beside this file), or with one command from a copy of
+ * this folder, KIT being the installed folder (C:\Program Files\Norvane\TavrinComm):
+ *
+ *   gcc -I"%KIT%\include" meters.c -L"%KIT%\lib" -lTavrinComm -o meters.exe     (mingw-w64)
+ *   cl /I"%KIT%\include" meters.c "%KIT%\lib\TavrinComm.lib"                      (Microsoft)
+ *
+ * TavrinComm.dll must be found when it starts: beside meters.exe, or on PATH. Without a
+ * meter, set TAVRIN_DRIVER=sim for simulated ones.
+ */
+#include <stdio.h>
+
+#include "TavrinComm.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+static void PauseMilliseconds(unsigned milliseconds)
+{
+    Sleep(milliseconds);
+}
+#else
+#include <time.h>
+static void PauseMilliseconds(unsigned milliseconds)
+{
+    struct timespec pause = {milliseconds / 1000, (long)(milliseconds % 1000) * 1000000L};
+    nanosleep(&pause, NULL);
+}
+#endif
+
+enum { kSlots = 255 };
+
+/* Polling cycles for about half a second: long enough for a short reply at 19200 baud. */
+static void PollHalfASecond(void)
+{
+    for (int cycle = 0; cycle < 50; ++cycle) {
+        UpdateData();
+        PauseMilliseconds(10);
+    }
+}
+
+int main(void)
+{
+    UpdateData(); /* the first cycle takes in the adapters attached */
+    printf("%d meter(s) connected\n", (int)GetNumDevicesConnected());
+
+    int first = -1;
+    for (int slot = 0; slot < kSlots; ++slot) {
+        if (DeviceActive((uint16_t)slot) != 1) {
+            continue;
+        }
+        char name[64] = "";
+        char description[64] = "";
+        GetDeviceName((uint16_t)slot, name, sizeof name);
+        GetDeviceDescription((uint16_t)slot, description, sizeof description);
+        printf("slot %d: %s (%s)\n", slot, name, description);
+        if (first < 0) {
+            first = slot;
+        }
+    }
+    if (first < 0) {
+        fprintf(stderr, "no meter found (is the meter's USB driver installed?)\n");
+        return 1;
+    }
+
+    SetHexMode((uint16_t)first); /* the library reads the meter's numbers in hexadecimal */
+    float power = 0.0f;
+    GetOutputPower((uint32_t)first, &power); /* queues the query */
+    PollHalfASecond();
+    if (GetOutputPower((uint32_t)first, &power) != 1) { /* the answer; asks again */
+        fprintf(stderr, "slot %d: the meter did not take the query\n", first);
+        return 1;
+    }
+    printf("slot %d: output power %.4f W\n", first, power);
+    return 0;
+}

@@ -2,8 +2,7 @@
 
 namespace tavrin::cli {
 
-// The vendor's driver opens an adapter for one process at a time; a second program's library
-// does not see that adapter's meter at all, so the commands say "no meter found" instead.
+// Windows tells no program which process holds an adapter that the vendor's driver opened.
 std::string OtherProgramsOnMeterPort(const std::string&)
 {
     return {};

@@ -284,7 +284,7 @@ std::optional<std::string> BackgroundProgram::ReadLine(std::chrono::milliseconds
 
 void BackgroundProgram::Interrupt()
 {
-    // Every program on the console, as the key does; the test program ignores it.
+    // Every program on the console, as the key does; the test program takes it and goes on.
     ::GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
 }
 

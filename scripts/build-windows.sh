@@ -32,11 +32,11 @@ configure() {
 }
 
 # The 32-bit build first: the 64-bit tests read its DLL's version block too (drive Z: is the
-# root of the file system in a wine prefix). Where its tests cannot run, only the DLLs are
-# built for testing.
+# root of the file system in a wine prefix). Where its tests cannot run, only the DLLs and the
+# tool are built for testing.
 configure windows-x86 mingw-x86.cmake
 if $run_tests && ! runs_32_bit; then
-    cmake --build build/windows-x86 --target TavrinComm TavrinSim
+    cmake --build build/windows-x86 --target TavrinComm TavrinSim tavrin
 else
     cmake --build build/windows-x86
 fi
@@ -83,7 +83,7 @@ if runs_32_bit; then
     wine_ctest windows-x86 /usr/lib/wine/wine
 else
     echo "=== windows-x86 tests: this machine runs no 32-bit programs; checking the files only ==="
-    ctest --test-dir build/windows-x86 --output-on-failure -R '^exported_symbols$'
+    ctest --test-dir build/windows-x86 --output-on-failure -R '^(exported_symbols|tool_imports)$'
 fi
 wine_ctest windows-x64 /usr/lib/wine/wine64
 

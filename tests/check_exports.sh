@@ -5,8 +5,7 @@
 #   check_exports.sh DLL EXPECTED COUNT OBJDUMP        a Windows DLL, from its headers (objdump -p)
 #
 # A DLL must also export its names undecorated (no leading underscore, no @n of a convention),
-# which the comparison shows, and import only Windows system DLLs, so that a bare Windows runs
-# it without the compiler's runtime DLLs.
+# which the comparison shows, and import only Windows system DLLs (check_imports.sh).
 set -euo pipefail
 library=$1
 expected=$2
@@ -32,13 +31,5 @@ if [ -n "$count" ] && [ "$exported" -ne "$count" ]; then
 fi
 [ -n "$objdump" ] || { echo "$exported exported names match"; exit 0; }
 
-# Parts of Windows itself; anything else (libstdc++-6.dll, libgcc_s_*.dll, libwinpthread-1.dll,
-# a DLL of ours) would have to ship beside the library.
-system_dlls='^(kernel32|advapi32|msvcrt|ntdll|user32|gdi32|version|shell32|ole32|oleaut32|ws2_32|setupapi|bcrypt|api-ms-win-[a-z0-9-]+)\.dll$'
-imports=$(awk '/^\tDLL Name: / { print $3 }' <<<"$headers")
-foreign=$(echo "$imports" | tr '[:upper:]' '[:lower:]' | grep -Ev "$system_dlls" || true)
-if [ -n "$foreign" ]; then
-    echo "the DLL needs DLLs that are not part of Windows:" $foreign >&2
-    exit 1
-fi
-echo "$exported exported names match; imports:" $imports
+imports=$("$(dirname "$0")/check_imports.sh" "$library" "$objdump")
+echo "$exported exported names match;" $imports

@@ -105,6 +105,15 @@ TEST(ToolArguments, EdgeValuesAreAccepted)
     }
 }
 
+#ifdef _WIN32
+// The library's full path (a wine drive letter under wine) and its file name.
+constexpr const char* kLibraryPathStart = ":\\";
+constexpr const char* kLibraryFile = "\\TavrinComm.dll)";
+#else
+constexpr const char* kLibraryPathStart = "/";
+constexpr const char* kLibraryFile = "/libTavrinComm.so";
+#endif
+
 TEST(ToolArguments, VersionNamesTheLibraryInUse)
 {
     const ToolResult result = RunTool({"--version"}, kNoDriver);
@@ -112,8 +121,9 @@ TEST(ToolArguments, VersionNamesTheLibraryInUse)
     const std::vector<std::string> lines = Lines(result.out);
     ASSERT_EQ(lines.size(), 2u) << result.out;
     EXPECT_EQ(lines[0], "tavrin 1.0.1.0");
-    EXPECT_EQ(lines[1].rfind("TavrinComm 1.0.1.0 (/", 0), 0u) << lines[1];
-    EXPECT_NE(lines[1].find("libTavrinComm.so"), std::string::npos) << lines[1];
+    EXPECT_EQ(lines[1].rfind("TavrinComm 1.0.1.0 (", 0), 0u) << lines[1];
+    EXPECT_NE(lines[1].find(kLibraryPathStart), std::string::npos) << lines[1];
+    EXPECT_NE(lines[1].find(kLibraryFile), std::string::npos) << lines[1];
 }
 
 }  // namespace

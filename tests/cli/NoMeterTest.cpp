@@ -7,6 +7,13 @@
 namespace tavrin::test {
 namespace {
 
+// The backends the library has, the system's own first.
+#ifdef _WIN32
+constexpr const char* kDriverNames = "d2xx (the default), sim";
+#else
+constexpr const char* kDriverNames = "tty (the default), sim";
+#endif
+
 TEST(ToolWithoutMeter, EveryMeterCommandSaysSoAndFails)
 {
     const std::vector<std::vector<std::string>> commands = {{"list"},
@@ -28,10 +35,11 @@ TEST(ToolWithoutMeter, EveryMeterCommandSaysSoAndFails)
         std::string said;
     };
     for (const auto& args : commands) {
-        for (const Case& c : {Case{&noSimMeter.Vars(), "tavrin: no meter found (is it plugged in"},
-                              Case{&unknownDriver,
-                                   "tavrin: TAVRIN_DRIVER=none names no driver backend; the "
-                                   "known ones are tty (the default), sim"}}) {
+        for (const Case& c :
+             {Case{&noSimMeter.Vars(), "tavrin: no meter found (is it plugged in"},
+              Case{&unknownDriver, std::string("tavrin: TAVRIN_DRIVER=none names no driver "
+                                               "backend; the known ones are ") +
+                                       kDriverNames}}) {
             SCOPED_TRACE(args.front() + " with TAVRIN_DRIVER=" + c.env->at("TAVRIN_DRIVER"));
             const ToolResult result = RunTool(args, *c.env);
             EXPECT_EQ(result.status, 1);

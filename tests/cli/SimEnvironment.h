@@ -1,5 +1,7 @@
 // The environment of a tool run against simulated meters: the sim driver with a TAVRIN_SIM
 // setting, and a settings folder of the test's own so that meter names stay inside the test.
+// (Windows keeps them in the user's registry instead, under wine the test run's fresh prefix:
+// a test that names a meter there clears the name again.)
 #pragma once
 
 #include <map>

@@ -83,6 +83,8 @@ TEST(ToolMeterChoice, BySlotSerialNumberOrName)
     }
     const ToolResult first = sim.Run({"--meter", "0", "info"});
     EXPECT_NE(first.out.find("serial number      42"), std::string::npos) << first.out;
+    // On Windows names are kept for the user (in the registry), not in this test's folder.
+    ExpectSuccess(sim.Run({"--meter", "SIM00002", "name", ""}));
 }
 
 TEST(ToolMeterChoice, UnknownMeterIsAnErrorThatListsTheAttachedOnes)

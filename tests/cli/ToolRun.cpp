@@ -8,8 +8,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <sstream>
 #include <stdexcept>
+#include <thread>
 
 extern char** environ;
 
@@ -150,9 +150,32 @@ BackgroundProgram::BackgroundProgram(const std::string& program,
 
 BackgroundProgram::~BackgroundProgram()
 {
-    kill(m_pid, SIGTERM);
-    ExitStatus(m_pid);
+    if (!m_status) {
+        kill(m_pid, SIGTERM);
+        ExitStatus(m_pid);
+    }
     close(m_out);
+}
+
+void BackgroundProgram::Interrupt()
+{
+    kill(m_pid, SIGINT);
+}
+
+std::optional<int> BackgroundProgram::WaitForExit(std::chrono::milliseconds wait)
+{
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    while (!m_status) {
+        int status = 0;
+        if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
+            m_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        } else if (std::chrono::steady_clock::now() >= deadline) {
+            break;
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    return m_status;
 }
 
 std::optional<std::string> BackgroundProgram::ReadLine(std::chrono::milliseconds wait)
@@ -176,16 +199,6 @@ std::optional<std::string> BackgroundProgram::ReadLine(std::chrono::milliseconds
     std::string line = m_pending.substr(0, end);
     m_pending.erase(0, end + 1);
     return line;
-}
-
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
 }
 
 TempDir::TempDir()

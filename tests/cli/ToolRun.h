@@ -2,19 +2,20 @@
 // a script does, and collects its exit status and what it wrote.
 #pragma once
 
-#include <sys/types.h>
-
 #include <chrono>
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 namespace tavrin::test {
 
+// On Windows the programs end their lines with CR LF, as Windows programs do; the runs below
+// hand them over with LF, so that one expectation holds on both systems.
 struct ToolResult {
-    int status = -1;  // exit status; 128 + signal number when a signal ended it
+    int status = -1;  // exit status; on Linux 128 + signal number when a signal ended it
     std::string out;  // stdout
     std::string err;  // stderr
 };
@@ -29,7 +30,8 @@ ToolResult RunTool(const std::vector<std::string>& args,
                    const std::map<std::string, std::string>& env);
 
 // A program left running while the test goes on: standard input at its end, stderr dropped,
-// stdout read line by line. Terminated and waited for when the object goes.
+// stdout read line by line. Terminated and waited for when the object goes, unless it ended
+// before. On Windows it shares a console with the test program, which Ctrl+C reaches.
 class BackgroundProgram {
 public:
     BackgroundProgram(const std::string& program, const std::vector<std::string>& args,
@@ -38,18 +40,36 @@ public:
     BackgroundProgram(const BackgroundProgram&) = delete;
     BackgroundProgram& operator=(const BackgroundProgram&) = delete;
 
-    pid_t Pid() const { return m_pid; }
+    int Pid() const { return m_pid; }
     // The next line of its stdout, without its line end; nothing when none comes in time.
     std::optional<std::string> ReadLine(std::chrono::milliseconds wait);
+    // What a user's Ctrl+C does: SIGINT on Linux, the console's CTRL_C_EVENT on Windows.
+    void Interrupt();
+    // Its exit status once it has ended; nothing when it still runs after `wait`.
+    std::optional<int> WaitForExit(std::chrono::milliseconds wait);
 
 private:
-    pid_t m_pid = -1;
+    int m_pid = -1;
+    std::optional<int> m_status;
+#ifdef _WIN32
+    void* m_process = nullptr;  // HANDLE
+    void* m_out = nullptr;      // HANDLE
+#else
     int m_out = -1;
+#endif
     std::string m_pending;
 };
 
 // The lines of a text, without their line ends.
-std::vector<std::string> Lines(const std::string& text);
+inline std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
 
 // A folder that is removed with everything in it when the object goes.
 class TempDir {

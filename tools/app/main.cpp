@@ -8,6 +8,7 @@
 #include "app/Errors.h"
 #include "app/UsageMessages.h"
 #include "commands/Commands.h"
+#include "ftd2xx/DriverNames.h"
 #include "system/LibraryVersion.h"
 
 namespace {
@@ -24,10 +25,11 @@ int main(int argc, char** argv)
 {
     using namespace tavrin::cli;
 
+    // The default backend is the system's own: tty on Linux, d2xx on Windows.
     CLI::App app{
         "Reads and sets LED light meters attached through their USB adapter.\n"
-        "The adapter driver comes from TAVRIN_DRIVER (tty by default, sim for "
-        "simulated meters).",
+        "The adapter driver comes from TAVRIN_DRIVER (" +
+            std::string(tavrin::kDriverNames.front()) + " by default, sim for simulated meters).",
         "tavrin"};
     app.require_subcommand(1);
     app.fallthrough();  // --meter may also follow the command's name

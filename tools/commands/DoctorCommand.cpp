@@ -3,8 +3,9 @@
 // It looks at the system rather than through the library, since the usual reasons for a
 // missing meter (driver not bound, no access to the device node, port held by another
 // program) are ones the library cannot see: it only ever finds adapters that are ready for
-// it. It looks where the library looks, though: the backend that TAVRIN_DRIVER chooses, and
-// for the tty backend the ttys under TAVRIN_SYSFS_ROOT and TAVRIN_DEV_ROOT.
+// it. It looks where the library looks, though: the backend that TAVRIN_DRIVER chooses, for
+// the tty backend the ttys under TAVRIN_SYSFS_ROOT and TAVRIN_DEV_ROOT, and for the d2xx
+// backend (Windows) the driver library in the program's folder or the system folder.
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
@@ -13,7 +14,7 @@
 #include "app/Errors.h"
 #include "commands/Commands.h"
 #include "doctor/Report.h"
-#include "doctor/TtyChecks.h"
+#include "doctor/SystemBackend.h"
 #include "ftd2xx/DriverNames.h"
 #include "session/DriverBackend.h"
 #include "session/MeterSelection.h"
@@ -51,15 +52,8 @@ int RunDoctor()
 {
     Report report;
     const std::string_view driver = ChosenDriverName();
-    if (driver == "tty") {
-#if !defined(__linux__)
-        throw CommandError("doctor checks the tty backend of Linux systems only");
-#else
-        const TtyRoots roots = TtyRootsFromEnvironment();
-        report.Note("Driver backend: tty (" + Chosen(driver) + "): adapters from " +
-                    roots.sysfs.string() + ", device nodes in " + roots.dev.string());
-        CheckTtySystem(roots, report);
-#endif
+    if (driver == kDriverNames.front()) {
+        CheckSystemBackend(Chosen(driver), report);
     } else if (driver == "sim") {
         report.Note("Driver backend: sim (" + Chosen(driver) +
                     "): simulated meters inside each program that loads the library, no "
@@ -87,7 +81,9 @@ void AddDoctorCommand(CLI::App& app)
         "doctor",
         "Check why a meter might not be seen: which driver backend is in use and, for the tty "
         "backend (Linux), adapters without a tty (udev rules missing), device nodes without "
-        "access, ports held by another program. Exit status 1 when a problem was found.");
+        "access, ports held by another program; for the d2xx backend (Windows), whether the "
+        "driver library loads and which adapters it lists. Exit status 1 when a problem was "
+        "found.");
     doctor->callback([] {
         const int status = RunDoctor();
         if (status != 0) {

@@ -118,7 +118,7 @@ MeterEntry SelectMeter(const std::vector<MeterEntry>& meters, const std::string&
 
 std::string PortUsers(const MeterEntry& meter)
 {
-    return HoldersText(OtherProgramsOnMeterPort(meter.serialNumber));
+    return OtherProgramsOnMeterPort(meter.serialNumber);
 }
 
 MeterEntry OpenMeter(const std::string& wanted)

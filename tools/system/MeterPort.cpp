@@ -2,10 +2,11 @@
 
 #include "ftd2xx/DriverNames.h"
 #include "ftd2xx/tty/SysfsAdapters.h"
+#include "system/PortHolders.h"
 
 namespace tavrin::cli {
 
-std::vector<PortHolder> OtherProgramsOnMeterPort(const std::string& serialNumber)
+std::string OtherProgramsOnMeterPort(const std::string& serialNumber)
 {
     if (ChosenDriverName() != "tty") {
         return {};
@@ -13,7 +14,7 @@ std::vector<PortHolder> OtherProgramsOnMeterPort(const std::string& serialNumber
     for (const TtyAdapter& adapter : ListTtyAdapters(TtyRootsFromEnvironment())) {
         // The library hands out serial numbers of at most 63 characters.
         if (adapter.serialNumber.substr(0, 63) == serialNumber) {
-            return FindPortHolders(adapter.node).processes;
+            return HoldersText(FindPortHolders(adapter.node).processes);
         }
     }
     return {};

@@ -1,0 +1,76 @@
+#include "system/LibraryVersion.h"
+
+#include <windows.h>
+
+#include <vector>
+
+namespace tavrin::cli {
+
+namespace {
+
+// The program imports the library, so the system loaded it before main.
+std::wstring LoadedLibraryFile()
+{
+    const HMODULE library = ::GetModuleHandleW(L"TavrinComm.dll");
+    if (library == nullptr) {
+        return {};
+    }
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length =
+            ::GetModuleFileNameW(library, path.data(), static_cast<DWORD>(path.size()));
+        if (length == 0) {
+            return {};
+        }
+        if (length < path.size()) {
+            path.resize(length);
+            return path;
+        }
+        if (path.size() >= 32768) {  // the longest path Windows has
+            return {};
+        }
+        path.resize(path.size() * 2);
+    }
+}
+
+std::string VersionOf(const std::wstring& file)
+{
+    DWORD ignored = 0;
+    std::vector<std::byte> info(::GetFileVersionInfoSizeW(file.c_str(), &ignored));
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    if (info.empty() ||
+        !::GetFileVersionInfoW(file.c_str(), 0, static_cast<DWORD>(info.size()), info.data()) ||
+        !::VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &length) ||
+        length < sizeof(VS_FIXEDFILEINFO)) {
+        return "(no version record)";
+    }
+    return std::to_string(HIWORD(fixed->dwFileVersionMS)) + "." +
+           std::to_string(LOWORD(fixed->dwFileVersionMS)) + "." +
+           std::to_string(HIWORD(fixed->dwFileVersionLS)) + "." +
+           std::to_string(LOWORD(fixed->dwFileVersionLS));
+}
+
+// Narrow text as the C runtime prints it: in the system's ANSI code page.
+std::string ConsoleText(const std::wstring& text)
+{
+    const int size = ::WideCharToMultiByte(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()),
+                                           nullptr, 0, nullptr, nullptr);
+    std::string converted(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
+    ::WideCharToMultiByte(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()), converted.data(),
+                          size, nullptr, nullptr);
+    return converted;
+}
+
+}  // namespace
+
+std::string LibraryVersionText()
+{
+    const std::wstring file = LoadedLibraryFile();
+    if (file.empty()) {
+        return "TavrinComm (the library file is unknown)";
+    }
+    return "TavrinComm " + VersionOf(file) + " (" + ConsoleText(file) + ")";
+}
+
+}  // namespace tavrin::cli

@@ -5,22 +5,16 @@
 
 namespace tavrin::win {
 
-namespace {
-
-// The full path of the module (DLL or program) that holds this code.
-std::wstring ThisModulePath()
+std::wstring ModuleFilePath(HMODULE module)
 {
-    HMODULE self = nullptr;
-    if (!::GetModuleHandleExW(
-            GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-            reinterpret_cast<LPCWSTR>(&ThisModulePath), &self)) {
+    if (module == nullptr) {
         return {};
     }
     // Paths may be longer than MAX_PATH; the call cuts them to the buffer and says so.
     std::wstring path(MAX_PATH, L'\0');
     for (;;) {
         const DWORD length =
-            ::GetModuleFileNameW(self, path.data(), static_cast<DWORD>(path.size()));
+            ::GetModuleFileNameW(module, path.data(), static_cast<DWORD>(path.size()));
         if (length == 0) {
             return {};
         }
@@ -33,6 +27,20 @@ std::wstring ThisModulePath()
         }
         path.resize(path.size() * 2);
     }
+}
+
+namespace {
+
+// The full path of the module (DLL or program) that holds this code.
+std::wstring ThisModulePath()
+{
+    HMODULE self = nullptr;
+    if (!::GetModuleHandleExW(
+            GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+            reinterpret_cast<LPCWSTR>(&ThisModulePath), &self)) {
+        return {};
+    }
+    return ModuleFilePath(self);
 }
 
 }  // namespace

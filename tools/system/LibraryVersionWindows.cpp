@@ -1,5 +1,7 @@
 #include "system/LibraryVersion.h"
 
+#include "win/LoadedModule.h"
+
 #include <windows.h>
 
 #include <vector>
@@ -11,26 +13,7 @@ namespace {
 // The program imports the library, so the system loaded it before main.
 std::wstring LoadedLibraryFile()
 {
-    const HMODULE library = ::GetModuleHandleW(L"TavrinComm.dll");
-    if (library == nullptr) {
-        return {};
-    }
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length =
-            ::GetModuleFileNameW(library, path.data(), static_cast<DWORD>(path.size()));
-        if (length == 0) {
-            return {};
-        }
-        if (length < path.size()) {
-            path.resize(length);
-            return path;
-        }
-        if (path.size() >= 32768) {  // the longest path Windows has
-            return {};
-        }
-        path.resize(path.size() * 2);
-    }
+    return win::ModuleFilePath(::GetModuleHandleW(L"TavrinComm.dll"));
 }
 
 std::string VersionOf(const std::wstring& file)

@@ -16,6 +16,7 @@
 #include "link/Timing.h"
 #include "link/TraceSink.h"
 #include "replies/CFTDIDevice.h"
+#include "replies/ResponseCode.h"
 
 namespace tavrin {
 

@@ -109,7 +109,7 @@ int CTavrinComm::ReopenDevice(uint16_t index)
     record->LinkOpen = 0;
     // The open purges the new line, so the reply awaited on the old one can never arrive;
     // waiting out its time-out would keep the meter's queue blocked for nothing.
-    record->PendingCode = 0;
+    record->PendingCode = response::None;
     record->LineIndex = 0;
     record->LineOverflow = 0;
     return OpenDevice(index);

@@ -47,37 +47,40 @@ int32_t SynchronousGet(CTavrinComm& comm, uint32_t index, T CFTDIDevice::*field,
 
 int32_t GetOutputPower(CTavrinComm& comm, uint32_t index, float* power)
 {
-    return QueuedGet(comm, index, &CFTDIDevice::OutputPower, power, "Pwr?", 2);
+    return QueuedGet(comm, index, &CFTDIDevice::OutputPower, power, "Pwr?", response::OutputPower);
 }
 
 int32_t RequestReference(CTavrinComm& comm, uint32_t index, float* reference)
 {
-    return QueuedGet(comm, index, &CFTDIDevice::Reference, reference, "Ref?", 3);
+    return QueuedGet(comm, index, &CFTDIDevice::Reference, reference, "Ref?", response::Reference);
 }
 
 int32_t RequestIrradiance(CTavrinComm& comm, uint32_t index, float* irradiance)
 {
-    return QueuedGet(comm, index, &CFTDIDevice::Irradiance, irradiance, "Irr?", 4);
+    return QueuedGet(comm, index, &CFTDIDevice::Irradiance, irradiance, "Irr?",
+                     response::Irradiance);
 }
 
 int32_t RequestCLA(CTavrinComm& comm, uint32_t index, float* cla)
 {
-    return QueuedGet(comm, index, &CFTDIDevice::CLA, cla, "CLA?", 5);
+    return QueuedGet(comm, index, &CFTDIDevice::CLA, cla, "CLA?", response::Cla);
 }
 
 int32_t RequestAD(CTavrinComm& comm, uint32_t index, int32_t* ad)
 {
-    return QueuedGet(comm, index, &CFTDIDevice::AD, ad, "Rad?", 6);
+    return QueuedGet(comm, index, &CFTDIDevice::AD, ad, "Rad?", response::Ad);
 }
 
 int32_t RequestTemperature(CTavrinComm& comm, uint32_t index, float* temperature)
 {
-    return QueuedGet(comm, index, &CFTDIDevice::Temperature, temperature, "Tmp?", 7);
+    return QueuedGet(comm, index, &CFTDIDevice::Temperature, temperature, "Tmp?",
+                     response::Temperature);
 }
 
 int32_t RequestInputChannel(CTavrinComm& comm, uint32_t index, uint8_t* channel)
 {
-    return QueuedGet(comm, index, &CFTDIDevice::InputChannel, channel, "Inp?", 8);
+    return QueuedGet(comm, index, &CFTDIDevice::InputChannel, channel, "Inp?",
+                     response::InputChannel);
 }
 
 int32_t RequestContrast(CTavrinComm& comm, uint32_t index, uint8_t* contrast)
@@ -91,29 +94,30 @@ int32_t RequestContrast(CTavrinComm& comm, uint32_t index, uint8_t* contrast)
     // The caller learns whether the contrast is fresh, not whether the query was queued.
     const int32_t fresh = record->ContrastNew;
     record->ContrastNew = 0;
-    comm.QueueCommand(slot, "Con?", 9);
+    comm.QueueCommand(slot, "Con?", response::Contrast);
     return fresh;
 }
 
 int32_t RequestSetPoint(CTavrinComm& comm, uint32_t index, float* setPoint)
 {
-    return QueuedGet(comm, index, &CFTDIDevice::SetPoint, setPoint, "Set?", 11);
+    return QueuedGet(comm, index, &CFTDIDevice::SetPoint, setPoint, "Set?", response::SetPoint);
 }
 
 int32_t RequestPGA(CTavrinComm& comm, uint32_t index, uint8_t* pga)
 {
-    return SynchronousGet(comm, index, &CFTDIDevice::PGA, pga, "PGA?", 10);
+    return SynchronousGet(comm, index, &CFTDIDevice::PGA, pga, "PGA?", response::Pga);
 }
 
 int32_t RequestNumStoredReadings(CTavrinComm& comm, uint32_t index, uint16_t* count)
 {
-    return SynchronousGet(comm, index, &CFTDIDevice::NumStoredReadings, count, "Num?", 12);
+    return SynchronousGet(comm, index, &CFTDIDevice::NumStoredReadings, count, "Num?",
+                          response::NumStoredReadings);
 }
 
 int32_t RequestNextStoredReading(CTavrinComm& comm, uint32_t index)
 {
     // The reply is decoded into NumStoredReadings, which RequestNumStoredReadings reports.
-    return Exchange(comm, MeterSlot(index), "Next", 13);
+    return Exchange(comm, MeterSlot(index), "Next", response::NextStoredReading);
 }
 
 int32_t RequestStoredReading(CTavrinComm& comm, uint32_t index, uint16_t* word0, uint16_t* word1,
@@ -125,7 +129,7 @@ int32_t RequestStoredReading(CTavrinComm& comm, uint32_t index, uint16_t* word0,
         return 0;
     }
     // An "End Of Datalog" reply stores nothing, so the previous reading is handed out again.
-    const int32_t result = Exchange(comm, slot, "Dat?", 14);
+    const int32_t result = Exchange(comm, slot, "Dat?", response::StoredReading);
     *word0 = record->StoredReadingWords[0];
     *word1 = record->StoredReadingWords[1];
     *value0 = record->StoredReadingValues[0];
@@ -137,12 +141,14 @@ int32_t RequestStoredReading(CTavrinComm& comm, uint32_t index, uint16_t* word0,
 
 int32_t RequestReadingNumber(CTavrinComm& comm, uint32_t index, uint16_t* number)
 {
-    return SynchronousGet(comm, index, &CFTDIDevice::ReadingNumber, number, "Rec?", 15);
+    return SynchronousGet(comm, index, &CFTDIDevice::ReadingNumber, number, "Rec?",
+                          response::ReadingNumber);
 }
 
 int32_t RequestSN(CTavrinComm& comm, uint32_t index, uint16_t* serialNumber)
 {
-    return SynchronousGet(comm, index, &CFTDIDevice::SN, serialNumber, "S/N?", 16);
+    return SynchronousGet(comm, index, &CFTDIDevice::SN, serialNumber, "S/N?",
+                          response::SerialNumber);
 }
 
 }  // namespace tavrin::measurements

@@ -8,13 +8,7 @@
 namespace tavrin::service {
 
 namespace {
-// Response codes. A wavelength reply, to the set or the query, fills WaveLength alike.
-constexpr uint16_t kWaveLengthCode = 45;
-constexpr uint16_t kSetWavelengthCalCode = 55;
-constexpr uint16_t kGetWavelengthCalCode = 56;
-constexpr uint16_t kSetGainCode = 57;
-constexpr uint16_t kGetGainCode = 58;
-
+// A wavelength reply, to the set or the query, fills WaveLength alike.
 // Nominal text lengths of the set commands: where the meter expects the check digits.
 constexpr size_t kSetWavelengthCalLength = 14;  // XRnn=xhhhhhhhh
 constexpr size_t kSetGainLength = 14;           // HGij=xhhhhhhhh
@@ -34,7 +28,7 @@ std::optional<std::string> GainQuery(int32_t first, int32_t second)
 
 int32_t SetWaveLength(CTavrinComm& comm, uint32_t index, int32_t wavelength)
 {
-    return QueueSet(comm, index, "SWL=" + Hex16Form(wavelength), kWaveLengthCode);
+    return QueueSet(comm, index, "SWL=" + Hex16Form(wavelength), response::WaveLength);
 }
 
 int32_t GetWaveLength(CTavrinComm& comm, uint32_t index, uint16_t* wavelength)
@@ -42,7 +36,7 @@ int32_t GetWaveLength(CTavrinComm& comm, uint32_t index, uint16_t* wavelength)
     // The result says whether the wavelength handed out is fresh: it reports the flag that a
     // wavelength reply set, once, and then clears it.
     int32_t fresh = 0;
-    AskLater(comm, index, "SWL?", kWaveLengthCode, [&](CFTDIDevice& record) {
+    AskLater(comm, index, "SWL?", response::WaveLength, [&](CFTDIDevice& record) {
         fresh = record.WaveLengthNew;
         *wavelength = record.WaveLength;
         record.WaveLengthNew = 0;
@@ -57,12 +51,12 @@ int32_t SetWavelengthCalData(CTavrinComm& comm, uint32_t index, int32_t waveleng
         return 0;
     }
     return SendSet(comm, index, "XR" + *entry + "=" + FloatHexForm(value), kSetWavelengthCalLength,
-                   kSetWavelengthCalCode);
+                   response::SetWavelengthCalData);
 }
 
 int32_t GetWavelengthCalData(CTavrinComm& comm, uint32_t index, int32_t wavelength, float* value)
 {
-    return AskNow(comm, index, WavelengthCalQuery(wavelength), kGetWavelengthCalCode,
+    return AskNow(comm, index, WavelengthCalQuery(wavelength), response::WavelengthCalData,
                   [&](const CFTDIDevice& record) { *value = record.CalDataValue; });
 }
 
@@ -73,13 +67,13 @@ int32_t SetHWGainData(CTavrinComm& comm, uint32_t index, int32_t first, int32_t 
         return 0;
     }
     return SendSet(comm, index, "HG" + *indices + "=" + FloatHexForm(value), kSetGainLength,
-                   kSetGainCode);
+                   response::SetHwGainData);
 }
 
 int32_t GetHWGainData(CTavrinComm& comm, uint32_t index, int32_t first, int32_t second,
                       float* value)
 {
-    return AskNow(comm, index, GainQuery(first, second), kGetGainCode,
+    return AskNow(comm, index, GainQuery(first, second), response::HwGainData,
                   [&](const CFTDIDevice& record) { *value = record.CalDataValue; });
 }
 

@@ -11,8 +11,6 @@
 namespace tavrin::service {
 
 namespace {
-constexpr uint16_t kIdentityCode = 21;
-constexpr uint16_t kPasswordCode = 69;
 
 constexpr size_t kPasswordLength = 11;
 constexpr size_t kPasswordCommandLength = kPasswordCommand.size() + kPasswordLength;  // 15
@@ -47,12 +45,12 @@ int32_t SendPWD(CTavrinComm& comm, uint32_t index, const char* password)
     std::memcpy(command.data(), kPasswordCommand.data(), kPasswordCommand.size());
     std::memcpy(command.data() + kPasswordCommand.size(), password, kPasswordLength);
     return SendSet(comm, index, std::string_view{command.data(), command.size()},
-                   kPasswordCommandLength, kPasswordCode);
+                   kPasswordCommandLength, response::Password);
 }
 
 int32_t GetSoftwareVersion(CTavrinComm& comm, uint32_t index, int32_t* version)
 {
-    return AskLater(comm, index, "Who?", kIdentityCode, [&](const CFTDIDevice& record) {
+    return AskLater(comm, index, "Who?", response::Identity, [&](const CFTDIDevice& record) {
         *version = SoftwareVersionFromIdentity(FieldText(record.Identity));
     });
 }

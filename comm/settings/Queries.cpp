@@ -68,42 +68,44 @@ int32_t TextQuery(CTavrinComm& comm, uint16_t index, char (CFTDIDevice::*field)[
 
 int32_t RequestCalDueDate(CTavrinComm& comm, uint16_t index, uint8_t* numbers[3])
 {
-    return DateQuery(comm, index, &CFTDIDevice::CalDueDate, kDateOrder, numbers, "Cal?", 17);
+    return DateQuery(comm, index, &CFTDIDevice::CalDueDate, kDateOrder, numbers, "Cal?",
+                     response::CalDueDate);
 }
 
 int32_t RequestTimeDate(CTavrinComm& comm, uint16_t index, uint8_t* numbers[3])
 {
-    return DateQuery(comm, index, &CFTDIDevice::TimeDate, kDateOrder, numbers, "RTD?", 18);
+    return DateQuery(comm, index, &CFTDIDevice::TimeDate, kDateOrder, numbers, "RTD?",
+                     response::TimeDate);
 }
 
 int32_t RequestRTC(CTavrinComm& comm, uint16_t index, uint8_t* numbers[3])
 {
-    return DateQuery(comm, index, &CFTDIDevice::RTC, kTextOrder, numbers, "RTC?", 19);
+    return DateQuery(comm, index, &CFTDIDevice::RTC, kTextOrder, numbers, "RTC?", response::Rtc);
 }
 
 int32_t RequestMode(CTavrinComm& comm, uint16_t index, uint16_t* mode)
 {
-    return ValueQuery(comm, index, &CFTDIDevice::Mode, mode, "Mod?", 20);
+    return ValueQuery(comm, index, &CFTDIDevice::Mode, mode, "Mod?", response::Mode);
 }
 
 int32_t RequestIdentity(CTavrinComm& comm, uint16_t index, char* buffer, uint8_t size)
 {
-    return TextQuery(comm, index, &CFTDIDevice::Identity, buffer, size, "Who?", 21);
+    return TextQuery(comm, index, &CFTDIDevice::Identity, buffer, size, "Who?", response::Identity);
 }
 
 int32_t RequestLGC(CTavrinComm& comm, uint16_t index, char* buffer, uint8_t size)
 {
-    return TextQuery(comm, index, &CFTDIDevice::LGCText, buffer, size, "LGC?", 22);
+    return TextQuery(comm, index, &CFTDIDevice::LGCText, buffer, size, "LGC?", response::Lgc);
 }
 
 int32_t RequestKeysPressed(CTavrinComm& comm, uint16_t index, uint8_t* keys)
 {
-    return ValueQuery(comm, index, &CFTDIDevice::KeysPressed, keys, "Key?", 25);
+    return ValueQuery(comm, index, &CFTDIDevice::KeysPressed, keys, "Key?", response::KeysPressed);
 }
 
 int32_t RequestLGA(CTavrinComm& comm, uint16_t index, float* lga)
 {
-    return ValueQuery(comm, index, &CFTDIDevice::LGA, lga, "LGA?", 26);
+    return ValueQuery(comm, index, &CFTDIDevice::LGA, lga, "LGA?", response::Lga);
 }
 
 int32_t Read1WireBus(CTavrinComm& comm, uint16_t index, uint8_t* bytes[4])
@@ -115,12 +117,12 @@ int32_t Read1WireBus(CTavrinComm& comm, uint16_t index, uint8_t* bytes[4])
     for (int i = 0; i < 4; ++i) {
         *bytes[i] = record->OneWireBus[i];
     }
-    return comm.QueueCommand(index, "R1B", 27);
+    return comm.QueueCommand(index, "R1B", response::OneWireBus);
 }
 
 int32_t RequestCLD(CTavrinComm& comm, uint16_t index, uint8_t* cld)
 {
-    return ValueQuery(comm, index, &CFTDIDevice::CLD, cld, "CLD?", 28);
+    return ValueQuery(comm, index, &CFTDIDevice::CLD, cld, "CLD?", response::Cld);
 }
 
 }  // namespace tavrin::queries

@@ -18,7 +18,7 @@ int32_t GetFiveFreqSetPoints(CTavrinComm& comm, uint16_t index, uint16_t* output
     }
     record->FiveFreqSetPointsNew = 0;
     // Every read also asks for the meter's own values; a full queue simply drops the request.
-    comm.QueueCommand(index, "Fav?", 43);
+    comm.QueueCommand(index, "Fav?", response::FiveFreqSetPoints);
     return fresh;
 }
 
@@ -40,7 +40,7 @@ int32_t SetFiveFreqSetPoints(CTavrinComm& comm, uint16_t index, uint16_t slot, u
         return 0;
     }
     const Frame frame = MakeFrame({text, static_cast<size_t>(length)});
-    return comm.EnqueueFrame(index, frame.Data(), frame.length, 44);
+    return comm.EnqueueFrame(index, frame.Data(), frame.length, response::SetFiveFreqSetPoint);
 }
 
 }  // namespace tavrin::setpoints

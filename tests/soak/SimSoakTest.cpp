@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <string>
@@ -123,15 +124,22 @@ protected:
     void Traffic()
     {
         const auto slot = static_cast<uint16_t>(Below(kMeters + 1));
-        static const char* const kQueries[] = {"Pwr?", "Irr?", "Tmp?", "Con?", "Fav?",
-                                               "Num?", "Dat?", "Who?", "RTD?", "SWL?"};
-        static const uint16_t kCodes[] = {2, 4, 7, 9, 43, 12, 14, 21, 18, 45};
+        struct Query {
+            const char* text;
+            ResponseCode code;
+        };
+        static const Query kQueries[] = {
+            {"Pwr?", response::OutputPower},       {"Irr?", response::Irradiance},
+            {"Tmp?", response::Temperature},       {"Con?", response::Contrast},
+            {"Fav?", response::FiveFreqSetPoints}, {"Num?", response::NumStoredReadings},
+            {"Dat?", response::StoredReading},     {"Who?", response::Identity},
+            {"RTD?", response::TimeDate},          {"SWL?", response::WaveLength}};
         if (Chance(30)) {
-            const int k = Below(10);
-            comm->QueueCommand(slot, kQueries[k], kCodes[k]);
+            const Query& query = kQueries[Below(static_cast<int>(std::size(kQueries)))];
+            comm->QueueCommand(slot, query.text, query.code);
         }
         if (Chance(3) && comm->IsActive(slot)) {
-            comm->SendAndWait(slot, FrameOf("SHS?"), 50);
+            comm->SendAndWait(slot, FrameOf("SHS?"), response::HeadSerialNumber);
         }
     }
 
@@ -186,17 +194,18 @@ TEST_F(SimSoak, TableStaysSoundUnderFaultsAndEveryMeterAnswersOnceTheyStop)
             const auto index = static_cast<uint16_t>(slot);
             answeredQueued[n] =
                 answeredQueued[n] || (record.Temperature > 15.0f && record.Temperature < 35.0f);
-            if (record.PendingCode != 0) {
+            if (record.PendingCode != response::None) {
                 continue;
             }
             if (!answeredAtOnce[n]) {
                 record.HeadSerialNumber = 0;
-                answeredAtOnce[n] = comm->SendAndWait(index, FrameOf("SHS?"), 50) == 1 &&
-                                    record.HeadSerialNumber == kHeadSerialNumber;
+                answeredAtOnce[n] =
+                    comm->SendAndWait(index, FrameOf("SHS?"), response::HeadSerialNumber) == 1 &&
+                    record.HeadSerialNumber == kHeadSerialNumber;
             }
             if (!answeredQueued[n] && record.QueueReadPos == record.QueueWritePos) {
                 record.Temperature = 0;
-                comm->QueueCommand(index, "Tmp?", 7);
+                comm->QueueCommand(index, "Tmp?", response::Temperature);
             }
         }
     }

@@ -344,7 +344,9 @@ TEST_P(QueuedExportTable, FullQueueRefusesTheFrameButStillHandsOutValues)
     EXPECT_EQ(row.run(comm, 0, outputs), 0);
 
     EXPECT_EQ(Meter().QueueWritePos, writePos);
-    EXPECT_EQ(QueueEntries().back(), (QueuedEntry{"Save18\r", response::Save}));
+    const std::vector<QueuedEntry> queued = QueueEntries();
+    ASSERT_FALSE(queued.empty());
+    EXPECT_EQ(queued.back(), (QueuedEntry{"Save18\r", response::Save}));
     EXPECT_EQ(Touched(outputs), row.outputsWhenInactive);
 }
 

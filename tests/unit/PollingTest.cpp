@@ -41,6 +41,7 @@ TEST_F(PollingTest, QueuedCommandIsAnsweredAndDecodedByLaterCycles)
 {
     comm.QueueCommand(0, "Pwr?", response::OutputPower);
     comm.UpdateData();
+    ASSERT_FALSE(Written().empty());
     EXPECT_EQ(Written().back(), FrameOf("Pwr?"));
     MeterSends("Pwr=x3F800000");
     comm.UpdateData();

@@ -30,7 +30,9 @@ TEST_F(ReceptionTest, ReplySplitOverThreeReadsIsDispatchedOnceOnTheLast)
     EXPECT_EQ(Meter().PendingCode, response::None);
     EXPECT_EQ(Meter().LineIndex, 0);
     EXPECT_TRUE(Adapter().rx.empty());  // the receive queue was purged
-    EXPECT_EQ(driver.CallsOf("FT_Purge").back().args, (std::vector<uint64_t>{1}));
+    const auto purges = driver.CallsOf("FT_Purge");
+    ASSERT_FALSE(purges.empty());
+    EXPECT_EQ(purges.back().args, (std::vector<uint64_t>{1}));
 }
 
 TEST_F(ReceptionTest, BytesAfterTheCarriageReturnInTheSameChunkAreDiscarded)
@@ -208,12 +210,13 @@ TEST_F(ReceptionTest, RefusedSettingIsQueuedAgainEachTime)
 {
     comm.QueueCommand(0, "Con=40", response::SetContrast);
     comm.UpdateData();
+    ASSERT_FALSE(Written().empty());
     ASSERT_EQ(Written().back(), FrameOf("Con=40"));
     for (int refusal = 1; refusal <= 2; ++refusal) {
         SCOPED_TRACE(refusal);
         MeterSends("E1");
         comm.UpdateData();  // decodes the refusal and sends the frame again at once
-        EXPECT_EQ(Written().size(), static_cast<size_t>(refusal + 1));
+        ASSERT_EQ(Written().size(), static_cast<size_t>(refusal + 1));
         EXPECT_EQ(Written().back(), FrameOf("Con=40"));
         EXPECT_EQ(Meter().PendingCode, response::SetContrast);
     }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "link/ListingFlags.h"
+
 namespace tavrin::testing {
 
 namespace {
@@ -121,18 +123,19 @@ FT_STATUS FakeFtDriver::FT_ListDevices(void* arg1, void* arg2, DWORD flags)
         return status;
     }
     const std::vector<size_t> listed = Listed();
-    if (flags == FT_LIST_NUMBER_ONLY) {
+    const ListingRequest request = ReadListingFlags(flags);
+    if (request == ListingRequest::Count) {
         *static_cast<DWORD*>(arg1) = static_cast<DWORD>(listed.size());
         return FT_OK;
     }
-    if (flags == (FT_LIST_BY_INDEX | FT_OPEN_BY_SERIAL_NUMBER)) {
+    if (request == ListingRequest::SerialNumber) {
         if (index >= listed.size()) {
             return FT_DEVICE_NOT_FOUND;
         }
         CopyBounded(static_cast<char*>(arg2), 64, adapters[listed[index]].serial);
         return FT_OK;
     }
-    return FT_INVALID_PARAMETER;
+    return FT_NOT_SUPPORTED;
 }
 
 FT_STATUS FakeFtDriver::FT_OpenEx(void* arg, DWORD flags, FT_HANDLE* handle)

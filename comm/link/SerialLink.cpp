@@ -2,6 +2,7 @@
 // whose open failed, and the guarded writes and status queries of the command traffic.
 #include <algorithm>
 
+#include "link/AdapterIds.h"
 #include "link/CTavrinComm.h"
 #include "link/Timing.h"
 #include "link/Trace.h"
@@ -14,16 +15,9 @@ constexpr DWORD kBaudRate = 19200;
 constexpr DWORD kWriteTimeoutMs = 250;
 constexpr size_t kMaxWrite = 254;
 
-constexpr uint16_t kFtdiVendor = 0x0403;
-constexpr uint16_t kMeterProduct = 0xB89C;
-// Service adapters, accepted only in program mode.
-constexpr uint16_t kGenericSerialProduct = 0x6001;
-constexpr uint16_t kServiceProductFirst = 0xB898;
-constexpr uint16_t kServiceProductLast = 0xB89F;
-
 bool IsMeterAdapter(const FT_PROGRAM_DATA& data)
 {
-    return data.VendorId == kFtdiVendor && data.ProductId == kMeterProduct;
+    return adapter_ids::IsMeterAdapter(data.VendorId, data.ProductId);
 }
 }  // namespace
 
@@ -33,8 +27,7 @@ bool CTavrinComm::AcceptsAdapter(const CFTDIDevice& record) const
     if (ProgramMode == 0) {
         return IsMeterAdapter(data);
     }
-    return (data.VendorId == kFtdiVendor && data.ProductId == kGenericSerialProduct) ||
-           (data.ProductId >= kServiceProductFirst && data.ProductId <= kServiceProductLast);
+    return adapter_ids::IsProgramModeAdapter(data.VendorId, data.ProductId);
 }
 
 void CTavrinComm::CloseStaleHandle(CFTDIDevice& record)

@@ -1,10 +1,13 @@
 // Gain control, calibration mode, amplifier gain, the four correction coefficients, the
 // offset and slope values, and the meter's defaults.
+#include "link/ExportShapes.h"
 #include "service/NumberForms.h"
-#include "service/ServiceExchange.h"
 #include "service/ServiceExports.h"
 
 namespace tavrin::service {
+
+using shapes::SynchronousGet;
+using shapes::SynchronousSet;
 
 namespace {
 // Replies to the gain control and calibration mode setters echo the value and fill the same
@@ -21,13 +24,13 @@ int32_t SetTwoDigit(CTavrinComm& comm, uint32_t index, const char* prefix, int32
     if (!form) {
         return 0;
     }
-    return SendSet(comm, index, prefix + *form, kTwoDigitSetLength, code);
+    return SynchronousSet(comm, index, prefix + *form, kTwoDigitSetLength, code);
 }
 
 int32_t SetCoefficient(CTavrinComm& comm, uint32_t index, const char* prefix, float value,
                        uint16_t code)
 {
-    return SendSet(comm, index, prefix + FloatHexForm(value), kCoefficientSetLength, code);
+    return SynchronousSet(comm, index, prefix + FloatHexForm(value), kCoefficientSetLength, code);
 }
 }  // namespace
 
@@ -38,9 +41,9 @@ int32_t SetGainControlState(CTavrinComm& comm, uint32_t index, int32_t state)
 
 int32_t GetGainControlState(CTavrinComm& comm, uint32_t index, uint8_t* state)
 {
-    return AskNow(comm, index, "KGC?", response::GainControlState, [&](const CFTDIDevice& record) {
-        *state = static_cast<uint8_t>(record.GainControlState);
-    });
+    return SynchronousGet(
+        comm, index, "KGC?", response::GainControlState,
+        [&](const CFTDIDevice& record) { *state = static_cast<uint8_t>(record.GainControlState); });
 }
 
 int32_t SetGainControlLevel(CTavrinComm& comm, uint32_t index, int32_t level)
@@ -50,8 +53,8 @@ int32_t SetGainControlLevel(CTavrinComm& comm, uint32_t index, int32_t level)
 
 int32_t GetGainControlLevel(CTavrinComm& comm, uint32_t index, uint8_t* level)
 {
-    return AskNow(comm, index, "SGC?", response::GainControlLevel,
-                  [&](const CFTDIDevice& record) { *level = record.GainControlLevel; });
+    return SynchronousGet(comm, index, "SGC?", response::GainControlLevel,
+                          [&](const CFTDIDevice& record) { *level = record.GainControlLevel; });
 }
 
 int32_t SetCalibrationMode(CTavrinComm& comm, uint32_t index, int32_t mode)
@@ -61,8 +64,8 @@ int32_t SetCalibrationMode(CTavrinComm& comm, uint32_t index, int32_t mode)
 
 int32_t GetCalibrationMode(CTavrinComm& comm, uint32_t index, uint8_t* mode)
 {
-    return AskNow(comm, index, "SCM?", response::CalibrationMode,
-                  [&](const CFTDIDevice& record) { *mode = record.CalibrationMode; });
+    return SynchronousGet(comm, index, "SCM?", response::CalibrationMode,
+                          [&](const CFTDIDevice& record) { *mode = record.CalibrationMode; });
 }
 
 int32_t SetPGA(CTavrinComm& comm, uint32_t index, int32_t gain)
@@ -74,12 +77,13 @@ int32_t GetOffsetSlope(CTavrinComm& comm, uint32_t index, float* offset, float* 
                        float* fourth)
 {
     // No reply fills the last two elements, so the third and fourth outputs read 0.0.
-    return AskNow(comm, index, "Xfr?", response::OffsetSlope, [&](const CFTDIDevice& record) {
-        *offset = record.OffsetSlope[0];
-        *slope = record.OffsetSlope[1];
-        *third = record.OffsetSlope[2];
-        *fourth = record.OffsetSlope[3];
-    });
+    return SynchronousGet(comm, index, "Xfr?", response::OffsetSlope,
+                          [&](const CFTDIDevice& record) {
+                              *offset = record.OffsetSlope[0];
+                              *slope = record.OffsetSlope[1];
+                              *third = record.OffsetSlope[2];
+                              *fourth = record.OffsetSlope[3];
+                          });
 }
 
 // Hosts bind it by name; it asks the meter nothing and hands out nothing.
@@ -110,7 +114,7 @@ int32_t SetTPSData(CTavrinComm& comm, uint32_t index, float value)
 
 int32_t SetDefaults(CTavrinComm& comm, uint32_t index)
 {
-    return SendSet(comm, index, "Def", kDefaultsLength, response::SetDefaults);
+    return SynchronousSet(comm, index, "Def", kDefaultsLength, response::SetDefaults);
 }
 
 }  // namespace tavrin::service

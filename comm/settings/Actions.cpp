@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string_view>
 
-#include "link/Framing.h"
+#include "link/ExportShapes.h"
 
 namespace tavrin::actions {
 
@@ -30,26 +30,19 @@ int32_t QueueFloat(CTavrinComm& comm, uint16_t index, const char* word, float va
     const int length =
         std::snprintf(text, sizeof text, "%s%02X%02X%02X%02X", word, bits & 0xFFu,
                       (bits >> 8) & 0xFFu, (bits >> 16) & 0xFFu, (bits >> 24) & 0xFFu);
-    if (!comm.IsActive(index)) {
-        return 0;
-    }
-    const Frame frame = MakeFrame({text, static_cast<size_t>(length)});
-    return comm.EnqueueFrame(index, frame.Data(), frame.length, code);
+    return shapes::QueuedSet(comm, index, {text, static_cast<size_t>(length)}, code);
 }
 
 }  // namespace
 
 int32_t SetCurrentInputChannel(CTavrinComm& comm, uint16_t index, uint8_t* channel)
 {
-    const CFTDIDevice* record = comm.Record(index);
-    if (record == nullptr) {
-        return 0;
-    }
     char text[kCommandBuffer];
     const int length = std::snprintf(text, sizeof text, "Inp=%d", *channel);
     // The meter's answer comes later; the caller gets the answer to the previous command.
-    *channel = record->InputChannelReply;
-    return comm.QueueCommand(index, {text, static_cast<size_t>(length)}, response::SetInputChannel);
+    return shapes::QueuedGet(
+        comm, index, {text, static_cast<size_t>(length)}, response::SetInputChannel,
+        [&](const CFTDIDevice& record) { *channel = record.InputChannelReply; });
 }
 
 int32_t SetCurrentIrrSetPoint(CTavrinComm& comm, uint16_t index, const float* setPoint)

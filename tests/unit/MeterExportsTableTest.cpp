@@ -18,46 +18,11 @@
 #include "settings/NumberMode.h"
 #include "settings/Queries.h"
 #include "settings/SetPoints.h"
+#include "unit/ExportHarness.h"
 #include "unit/MeterExportsFixture.h"
 
 namespace tavrin::testing {
 namespace {
-
-// Output locations of one call. Everything but `channel` starts as the marker 0xBA, so an
-// output the export never wrote shows up; `channel` is the in-and-out argument of
-// SetCurrentInputChannel and starts as the channel to send.
-struct Outputs {
-    static constexpr uint8_t kChannelSent = 2;
-    float single[2];
-    int32_t int32;
-    uint16_t word[5];
-    uint8_t byte[4];
-    char text[64];
-    uint8_t channel;
-};
-
-void Mark(Outputs& outputs)
-{
-    std::memset(&outputs, 0xBA, sizeof outputs);
-    outputs.channel = Outputs::kChannelSent;
-}
-
-bool Touched(const Outputs& outputs)
-{
-    const auto* bytes = reinterpret_cast<const unsigned char*>(&outputs);
-    for (size_t i = 0; i < sizeof outputs; ++i) {
-        if (i != offsetof(Outputs, channel) && bytes[i] != 0xBA) {
-            return true;
-        }
-    }
-    return outputs.channel != Outputs::kChannelSent;
-}
-
-enum class Path {
-    Queued,   // framed into the meter's command queue, sent by a later polling cycle
-    Written,  // written at once, and the reply awaited on the caller's thread
-    None,     // nothing goes to the meter
-};
 
 using Call = std::function<int32_t(CTavrinComm&, uint32_t index, Outputs&)>;
 
@@ -117,46 +82,46 @@ uint16_t Short(uint32_t index)
 
 const std::vector<ExportRow> kExports = {
     // Measurements: the value of the previous reply, and the query queued.
-    {"GetOutputPower", CALL(measurements::GetOutputPower(c, i, &o.single[0])), Path::Queued,
+    {"GetOutputPower", CALL(measurements::GetOutputPower(c, i, &o.floats[0])), Path::Queued,
      "Pwr?95\r", response::OutputPower, 1, true},
-    {"RequestReference", CALL(measurements::RequestReference(c, i, &o.single[0])), Path::Queued,
+    {"RequestReference", CALL(measurements::RequestReference(c, i, &o.floats[0])), Path::Queued,
      "Ref?40\r", response::Reference, 1, true},
-    {"RequestIrradiance", CALL(measurements::RequestIrradiance(c, i, &o.single[0])), Path::Queued,
+    {"RequestIrradiance", CALL(measurements::RequestIrradiance(c, i, &o.floats[0])), Path::Queued,
      "Irr?0B\r", response::Irradiance, 1, true},
-    {"RequestCLA", CALL(measurements::RequestCLA(c, i, &o.single[0])), Path::Queued, "CLA?42\r",
+    {"RequestCLA", CALL(measurements::RequestCLA(c, i, &o.floats[0])), Path::Queued, "CLA?42\r",
      response::Cla, 1, true},
-    {"RequestAD", CALL(measurements::RequestAD(c, i, &o.int32)), Path::Queued, "Rad?4F\r",
+    {"RequestAD", CALL(measurements::RequestAD(c, i, &o.number)), Path::Queued, "Rad?4F\r",
      response::Ad, 1, true},
-    {"RequestTemperature", CALL(measurements::RequestTemperature(c, i, &o.single[0])), Path::Queued,
+    {"RequestTemperature", CALL(measurements::RequestTemperature(c, i, &o.floats[0])), Path::Queued,
      "Tmp?2A\r", response::Temperature, 1, true},
-    {"RequestInputChannel", CALL(measurements::RequestInputChannel(c, i, &o.byte[0])), Path::Queued,
-     "Inp?6B\r", response::InputChannel, 1, true},
+    {"RequestInputChannel", CALL(measurements::RequestInputChannel(c, i, &o.bytes[0])),
+     Path::Queued, "Inp?6B\r", response::InputChannel, 1, true},
     // The result is the fresh-contrast flag, 0 before any reply.
-    {"RequestContrast", CALL(measurements::RequestContrast(c, i, &o.byte[0])), Path::Queued,
+    {"RequestContrast", CALL(measurements::RequestContrast(c, i, &o.bytes[0])), Path::Queued,
      "Con?EB\r", response::Contrast, 0, true},
-    {"RequestSetPoint", CALL(measurements::RequestSetPoint(c, i, &o.single[0])), Path::Queued,
+    {"RequestSetPoint", CALL(measurements::RequestSetPoint(c, i, &o.floats[0])), Path::Queued,
      "Set?B2\r", response::SetPoint, 1, true},
     // Data log, gain and serial number: written at once; the meter does not answer here.
-    {"RequestPGA", CALL(measurements::RequestPGA(c, i, &o.byte[0])), Path::Written, "PGA?33\r",
+    {"RequestPGA", CALL(measurements::RequestPGA(c, i, &o.bytes[0])), Path::Written, "PGA?33\r",
      response::Pga, 0, true},
-    {"RequestNumStoredReadings", CALL(measurements::RequestNumStoredReadings(c, i, &o.word[0])),
+    {"RequestNumStoredReadings", CALL(measurements::RequestNumStoredReadings(c, i, &o.words[0])),
      Path::Written, "Num?03\r", response::NumStoredReadings, 0, true},
     {"RequestNextStoredReading", CALL(measurements::RequestNextStoredReading(c, i)), Path::Written,
      "Next3C\r", response::NextStoredReading, 0, false},
     {"RequestStoredReading",
-     CALL(measurements::RequestStoredReading(c, i, &o.word[0], &o.word[1], &o.single[0],
-                                             &o.single[1], &o.byte[0], &o.word[2])),
+     CALL(measurements::RequestStoredReading(c, i, &o.words[0], &o.words[1], &o.floats[0],
+                                             &o.floats[1], &o.bytes[0], &o.words[2])),
      Path::Written, "Dat?92\r", response::StoredReading, 0, true},
-    {"RequestReadingNumber", CALL(measurements::RequestReadingNumber(c, i, &o.word[0])),
+    {"RequestReadingNumber", CALL(measurements::RequestReadingNumber(c, i, &o.words[0])),
      Path::Written, "Rec?BF\r", response::ReadingNumber, 0, true},
-    {"RequestSN", CALL(measurements::RequestSN(c, i, &o.word[0])), Path::Written, "S/N?23\r",
+    {"RequestSN", CALL(measurements::RequestSN(c, i, &o.words[0])), Path::Written, "S/N?23\r",
      response::SerialNumber, 0, true},
 
     // Wavelength options.
     {"GetFiveFreqSetPoints",
      CALL(setpoints::GetFiveFreqSetPoints(
          c, Short(i),
-         std::array<uint16_t*, 5>{&o.word[0], &o.word[1], &o.word[2], &o.word[3], &o.word[4]}
+         std::array<uint16_t*, 5>{&o.words[0], &o.words[1], &o.words[2], &o.words[3], &o.words[4]}
              .data())),
      Path::Queued, "Fav?04\r", response::FiveFreqSetPoints, 0, true},
     {"SetFiveFreqSetPoints(slot 0, 450)",
@@ -179,32 +144,32 @@ const std::vector<ExportRow> kExports = {
     // Queries.
     {"RequestCalDueDate",
      CALL(queries::RequestCalDueDate(
-         c, Short(i), std::array<uint8_t*, 3>{&o.byte[0], &o.byte[1], &o.byte[2]}.data())),
+         c, Short(i), std::array<uint8_t*, 3>{&o.bytes[0], &o.bytes[1], &o.bytes[2]}.data())),
      Path::Queued, "Cal?8E\r", response::CalDueDate, 1, true},
     {"RequestTimeDate",
      CALL(queries::RequestTimeDate(
-         c, Short(i), std::array<uint8_t*, 3>{&o.byte[0], &o.byte[1], &o.byte[2]}.data())),
+         c, Short(i), std::array<uint8_t*, 3>{&o.bytes[0], &o.bytes[1], &o.bytes[2]}.data())),
      Path::Queued, "RTD?65\r", response::TimeDate, 1, true},
     {"RequestRTC",
-     CALL(queries::RequestRTC(c, Short(i),
-                              std::array<uint8_t*, 3>{&o.byte[0], &o.byte[1], &o.byte[2]}.data())),
+     CALL(queries::RequestRTC(
+         c, Short(i), std::array<uint8_t*, 3>{&o.bytes[0], &o.bytes[1], &o.bytes[2]}.data())),
      Path::Queued, "RTC?0B\r", response::Rtc, 1, true},
-    {"RequestMode", CALL(queries::RequestMode(c, Short(i), &o.word[0])), Path::Queued, "Mod?19\r",
+    {"RequestMode", CALL(queries::RequestMode(c, Short(i), &o.words[0])), Path::Queued, "Mod?19\r",
      response::Mode, 1, true},
     {"RequestIdentity(size 21)", CALL(queries::RequestIdentity(c, Short(i), o.text, 21)),
      Path::Queued, "Who?63\r", response::Identity, 1, true},
     {"RequestLGC(size 64)", CALL(queries::RequestLGC(c, Short(i), o.text, 64)), Path::Queued,
      "LGC?88\r", response::Lgc, 1, true},
-    {"RequestKeysPressed", CALL(queries::RequestKeysPressed(c, Short(i), &o.byte[0])), Path::Queued,
-     "Key?1F\r", response::KeysPressed, 1, true},
-    {"RequestLGA", CALL(queries::RequestLGA(c, Short(i), &o.single[0])), Path::Queued, "LGA?19\r",
+    {"RequestKeysPressed", CALL(queries::RequestKeysPressed(c, Short(i), &o.bytes[0])),
+     Path::Queued, "Key?1F\r", response::KeysPressed, 1, true},
+    {"RequestLGA", CALL(queries::RequestLGA(c, Short(i), &o.floats[0])), Path::Queued, "LGA?19\r",
      response::Lga, 1, true},
     {"Read1WireBus",
      CALL(queries::Read1WireBus(
          c, Short(i),
-         std::array<uint8_t*, 4>{&o.byte[0], &o.byte[1], &o.byte[2], &o.byte[3]}.data())),
+         std::array<uint8_t*, 4>{&o.bytes[0], &o.bytes[1], &o.bytes[2], &o.bytes[3]}.data())),
      Path::Queued, "R1B27\r", response::OneWireBus, 1, true},
-    {"RequestCLD", CALL(queries::RequestCLD(c, Short(i), &o.byte[0])), Path::Queued, "CLD?BD\r",
+    {"RequestCLD", CALL(queries::RequestCLD(c, Short(i), &o.bytes[0])), Path::Queued, "CLD?BD\r",
      response::Cld, 1, true},
 
     // Settings and actions.
@@ -265,7 +230,7 @@ TEST_P(ExportTable, ActiveMeterGetsTheExactFrameAndCode)
 {
     const ExportRow& row = GetParam();
     Outputs outputs;
-    Mark(outputs);
+    outputs.Mark();
 
     EXPECT_EQ(row.run(comm, 0, outputs), row.result);
 
@@ -295,13 +260,13 @@ TEST_P(ExportTable, InactiveMeterGetsNothingButStillHandsOutItsValues)
     const ExportRow& row = GetParam();
     comm.Active[0] = 0;
     Outputs outputs;
-    Mark(outputs);
+    outputs.Mark();
 
     EXPECT_EQ(row.run(comm, 0, outputs), 0);
 
     EXPECT_TRUE(QueueEntries().empty());
     EXPECT_TRUE(Adapter().written.empty());
-    EXPECT_EQ(Touched(outputs), row.outputsWhenInactive);
+    EXPECT_EQ(outputs.Touched(), row.outputsWhenInactive);
 }
 
 TEST_P(ExportTable, SlotWithoutMeterOrOutsideTheTableTouchesNothing)
@@ -318,9 +283,9 @@ TEST_P(ExportTable, SlotWithoutMeterOrOutsideTheTableTouchesNothing)
     for (uint32_t index : {1u, 2u, 254u, 255u, 65535u, 0x100FFu}) {
         SCOPED_TRACE(index);
         Outputs outputs;
-        Mark(outputs);
+        outputs.Mark();
         EXPECT_EQ(row.run(comm, index, outputs), 0);
-        EXPECT_FALSE(Touched(outputs));
+        EXPECT_FALSE(outputs.Touched());
     }
     EXPECT_EQ(driver.calls.size(), callsBefore);
     EXPECT_TRUE(QueueEntries().empty());
@@ -339,7 +304,7 @@ TEST_P(QueuedExportTable, FullQueueRefusesTheFrameButStillHandsOutValues)
     }
     const uint16_t writePos = Meter().QueueWritePos;
     Outputs outputs;
-    Mark(outputs);
+    outputs.Mark();
 
     EXPECT_EQ(row.run(comm, 0, outputs), 0);
 
@@ -347,7 +312,7 @@ TEST_P(QueuedExportTable, FullQueueRefusesTheFrameButStillHandsOutValues)
     const std::vector<QueuedEntry> queued = QueueEntries();
     ASSERT_FALSE(queued.empty());
     EXPECT_EQ(queued.back(), (QueuedEntry{"Save18\r", response::Save}));
-    EXPECT_EQ(Touched(outputs), row.outputsWhenInactive);
+    EXPECT_EQ(outputs.Touched(), row.outputsWhenInactive);
 }
 
 INSTANTIATE_TEST_SUITE_P(Exports, QueuedExportTable, ::testing::ValuesIn(QueuedExports()), RowName);

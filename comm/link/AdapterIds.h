@@ -1,11 +1,11 @@
-// The USB identities of the meter's adapter, and which of them each part of the system takes.
+// The USB identities of the meter's adapter, and which of them the library, the backends and
+// the tavrin tool's doctor take.
 //
 // A meter's adapter shows the adapter vendor's ID with the meter's own product ID. A service
 // bench re-programs adapters in program mode, where the library also takes the vendor's
 // generic serial product and, from any vendor, the product IDs reserved for the meter family.
-// Every rule below is the one place its part of the system reads; the library (link/
-// SerialLink.cpp), the backends that find adapters themselves and the tavrin tool's doctor
-// name theirs.
+// Each rule below is the only place its reader looks: the library (link/SerialLink.cpp), the
+// backends that find adapters themselves (tty, ftdi) and the doctor each name theirs.
 #pragma once
 
 #include <cstdint>

@@ -34,7 +34,7 @@ struct IdleTable {
     void StayIdle()
     {
         for (int i = 0; i < kSlotCount && comm.Devices[i] != nullptr; ++i) {
-            comm.Devices[i]->PendingCode = 0;
+            comm.Devices[i]->PendingCode = response::None;
             comm.Devices[i]->QueueReadPos = comm.Devices[i]->QueueWritePos;
         }
     }
@@ -96,7 +96,7 @@ void BM_ReceiveAndDispatchOneLine(benchmark::State& state)
     for (auto _ : state) {
         table.driver.adapters[0].rx = line;
         record.RxBytesWaiting = static_cast<uint32_t>(line.size());
-        record.PendingCode = 43;
+        record.PendingCode = response::FiveFreqSetPoints;
         benchmark::DoNotOptimize(table.comm.ReceiveReply(0));
     }
 }

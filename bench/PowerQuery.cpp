@@ -7,10 +7,6 @@
 
 namespace tavrin {
 
-namespace {
-constexpr uint16_t kPowerCode = 2;  // response code of "Pwr?"
-}  // namespace
-
 void RunPowerQueries(benchmark::State& state, CTavrinComm& comm, FtDriver& driver)
 {
     CFTDIDevice* record = comm.Record(0);
@@ -26,7 +22,7 @@ void RunPowerQueries(benchmark::State& state, CTavrinComm& comm, FtDriver& drive
     int64_t givenUp = 0;
     for (auto _ : state) {
         record->OutputPower = std::numeric_limits<float>::quiet_NaN();
-        comm.QueueCommand(0, "Pwr?", kPowerCode);
+        comm.QueueCommand(0, "Pwr?", response::OutputPower);
         // The reply wait of the library counts cycles, not time, so the first bytes are
         // waited for with the status query the cycle itself makes before the cycles that
         // read them run.
@@ -37,7 +33,7 @@ void RunPowerQueries(benchmark::State& state, CTavrinComm& comm, FtDriver& drive
         while (driver.FT_GetStatus(record->Handle, &rx, &tx, &event) == FT_OK && rx == 0 &&
                event == 0) {
         }
-        while (std::isnan(record->OutputPower) && record->PendingCode == kPowerCode) {
+        while (std::isnan(record->OutputPower) && record->PendingCode == response::OutputPower) {
             cycle();
         }
         if (std::isnan(record->OutputPower)) {

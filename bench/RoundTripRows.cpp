@@ -19,7 +19,6 @@ using namespace std::chrono_literals;
 
 constexpr int kBatches = 7;
 constexpr int kRoundTrips = 100;
-constexpr uint16_t kPowerCode = 2;  // response code of "Pwr?"
 constexpr auto kPollEvery = 1ms;
 constexpr int kMostCycles = 1000;
 
@@ -40,7 +39,7 @@ double LibraryRoundTripMicroseconds()
         kBatches, kRoundTrips,
         [&] {
             record->OutputPower = std::numeric_limits<float>::quiet_NaN();
-            comm.QueueCommand(0, "Pwr?", kPowerCode);
+            comm.QueueCommand(0, "Pwr?", response::OutputPower);
             for (int cycle = 0; cycle < kMostCycles; ++cycle) {
                 record->StatusPollCountdown = 1;  // no "Sta?" sharing the line
                 comm.UpdateData();

@@ -41,7 +41,7 @@ double OneFionreadMicroseconds()
 void StayIdle(CTavrinComm& comm, int meters)
 {
     for (int i = 0; i < meters; ++i) {
-        comm.Devices[i]->PendingCode = 0;
+        comm.Devices[i]->PendingCode = response::None;
         comm.Devices[i]->QueueReadPos = comm.Devices[i]->QueueWritePos;
     }
 }

@@ -64,7 +64,7 @@ void BM_UpdateDataIdleTty(benchmark::State& state)
         // as if answered at once.
         for (int i = 0; i < count; ++i) {
             CFTDIDevice* record = library.comm.Devices[i];
-            record->PendingCode = 0;
+            record->PendingCode = response::None;
             record->QueueReadPos = record->QueueWritePos;
         }
     }

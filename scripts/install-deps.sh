@@ -15,6 +15,7 @@ packages=(
     libftdi1-dev libusb-1.0-0-dev    # the ftdi backend
     umockdev libumockdev-dev         # its tests: an emulated adapter chip on an emulated USB bus
     clang libclang-rt-14-dev
+    clang-format                     # scripts/check-format.sh
     valgrind
     # the Python package: built with Debian's build tools, no package index needed
     python3 python3-build python3-setuptools python3-wheel python3-pytest python3-matplotlib

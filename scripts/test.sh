@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, then configures, builds and runs every test twice: a normal build
+# Installs what is missing, checks the formatting of the C and C++ sources
+# (scripts/check-format.sh), then configures, builds and runs every test twice: a normal build
 # and an AddressSanitizer + UndefinedBehaviorSanitizer build. Warnings are errors in both. The
 # normal build's tests include the Python package's (/usr/bin/python3 -m pytest python/tests).
 # Then the thread stress test runs in a ThreadSanitizer build of what it needs, the Windows
@@ -10,6 +11,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
+
+echo "=== formatting ==="
+scripts/check-format.sh
 
 run_variant() {
     local name=$1; shift

@@ -31,6 +31,7 @@ constexpr std::uint32_t kFileTypeLibrary = 2;          // a dynamic library
 constexpr std::uint32_t kVersionMs = (TAVRIN_VERSION_MAJOR << 16) | TAVRIN_VERSION_MINOR;
 constexpr std::uint32_t kVersionLs = (TAVRIN_VERSION_PATCH << 16) | TAVRIN_VERSION_TWEAK;
 
+// clang-format off
 constexpr std::array<std::uint32_t, 13> kRecordWords = {
     kSignature,
     kStructVersion,
@@ -46,6 +47,7 @@ constexpr std::array<std::uint32_t, 13> kRecordWords = {
     0,
     0,  // file date, most and least significant halves: not recorded
 };
+// clang-format on
 
 constexpr std::size_t kRecordWordCount = TAVRIN_VERSION_RECORD_WORDS;
 static_assert(kRecordWordCount <= kRecordWords.size());

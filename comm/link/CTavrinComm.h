@@ -16,6 +16,7 @@
 #include "link/Timing.h"
 #include "link/TraceSink.h"
 #include "replies/CFTDIDevice.h"
+#include "replies/ResponseCode.h"
 
 namespace tavrin {
 
@@ -143,6 +144,11 @@ private:
     // Lists indexes 0 to 2 * count - 1; true when every index below the count was listed.
     bool ListAdapters(DWORD count);
     void CloseStaleHandle(CFTDIDevice& record);
+    // The driver set-up of a meter's line, shared by the open and the recovery: open, EEPROM
+    // read, adapter check, line settings, purge and (on an open) time-outs. True when every
+    // step succeeded.
+    enum class LineSetUp { Open, Recovery };
+    bool SetUpLine(uint16_t index, CFTDIDevice& record, LineSetUp kind);
     void ChangeLinkStatus(uint16_t index, uint16_t set, uint16_t cleared);
 };
 

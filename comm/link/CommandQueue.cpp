@@ -73,15 +73,15 @@ int CTavrinComm::SendNextQueued(uint16_t index)
     if (record->ReplyWaitCountdown != 0) {
         --record->ReplyWaitCountdown;
     } else {
-        if (record->PendingCode != 0 && Trace != nullptr) {
+        if (record->PendingCode != response::None && Trace != nullptr) {
             trace::ReplyMissing(
                 *Trace, index, *record, record->PendingCode,
                 "given up after " + std::to_string(kReplyWaitCycles) + " polling cycles");
         }
-        record->PendingCode = 0;  // the awaited reply, if any, is given up
+        record->PendingCode = response::None;  // the awaited reply, if any, is given up
         record->ReplyWaitCountdown = kReplyWaitCycles;
     }
-    if (record->PendingCode != 0 || record->QueueReadPos == record->QueueWritePos) {
+    if (record->PendingCode != response::None || record->QueueReadPos == record->QueueWritePos) {
         return 1;
     }
     const QueuedFrame& entry = record->CommandQueue[record->QueueReadPos];

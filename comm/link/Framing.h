@@ -21,4 +21,10 @@ struct Frame {
 // characters, which no command has, gives an empty frame.
 Frame MakeFrame(std::string_view text);
 
+// Frame of a set command whose check digits stand at the command's nominal text length. The
+// meter finds them there, so a text of any other length (a value wider than its form) would
+// be a frame the meter cannot accept: it gives false and leaves the frame empty. The frame is
+// written in place.
+bool FrameAtNominalLength(std::string_view text, size_t nominalLength, Frame& frame);
+
 }  // namespace tavrin

@@ -12,7 +12,6 @@ namespace {
 // "Sta?" goes out every 10th polled cycle within a countdown of 250.
 constexpr uint16_t kStatusPollPeriod = 250;
 constexpr uint16_t kStatusPollEvery = 10;
-constexpr uint16_t kStatusCode = 1;
 // A synchronous command gets this long before its reply is looked for...
 constexpr uint32_t kReplySettleMs = 100;
 // ...and this many status queries for its first bytes.
@@ -56,7 +55,7 @@ void CTavrinComm::QueueStatusPoll(uint16_t index)
         return;
     }
     const Frame frame = MakeFrame("Sta?");
-    EnqueueFrame(index, frame.Data(), frame.length, kStatusCode);  // a full queue drops it
+    EnqueueFrame(index, frame.Data(), frame.length, response::Status);  // a full queue drops it
 }
 
 bool CTavrinComm::PollForReply(uint16_t index)
@@ -106,7 +105,7 @@ int CTavrinComm::SendAndWait(uint16_t index, std::string_view frame, uint16_t co
 {
     CFTDIDevice* record = Record(index);
     // One command in flight per meter: a queued command still awaiting its reply wins.
-    if (record == nullptr || record->PendingCode != 0) {
+    if (record == nullptr || record->PendingCode != response::None) {
         return 0;
     }
     record->PendingCode = code;
@@ -115,12 +114,13 @@ int CTavrinComm::SendAndWait(uint16_t index, std::string_view frame, uint16_t co
     // afterwards, so its next command can go out. (The exchange never deletes a record.)
     struct AwaitsNothingAfter {
         CFTDIDevice& record;
-        ~AwaitsNothingAfter() { record.PendingCode = 0; }
+        ~AwaitsNothingAfter() { record.PendingCode = response::None; }
     } awaitsNothingAfter{*record};
     WriteText(index, frame);
     const ReplyRead read =
         Timing == TimingMode::Fast ? AwaitReplyOnTheLine(index) : AwaitReplyAfterPause(index);
-    if (read != ReplyRead::Dispatched && Trace != nullptr && record->PendingCode != 0) {
+    if (read != ReplyRead::Dispatched && Trace != nullptr &&
+        record->PendingCode != response::None) {
         trace::ReplyMissing(*Trace, index, *record, code, "no complete line within the exchange");
     }
     return record->ReplyOk != 0 ? 1 : 0;

@@ -2,6 +2,7 @@
 // whose open failed, and the guarded writes and status queries of the command traffic.
 #include <algorithm>
 
+#include "link/AdapterIds.h"
 #include "link/CTavrinComm.h"
 #include "link/Timing.h"
 #include "link/Trace.h"
@@ -14,16 +15,9 @@ constexpr DWORD kBaudRate = 19200;
 constexpr DWORD kWriteTimeoutMs = 250;
 constexpr size_t kMaxWrite = 254;
 
-constexpr uint16_t kFtdiVendor = 0x0403;
-constexpr uint16_t kMeterProduct = 0xB89C;
-// Service adapters, accepted only in program mode.
-constexpr uint16_t kGenericSerialProduct = 0x6001;
-constexpr uint16_t kServiceProductFirst = 0xB898;
-constexpr uint16_t kServiceProductLast = 0xB89F;
-
 bool IsMeterAdapter(const FT_PROGRAM_DATA& data)
 {
-    return data.VendorId == kFtdiVendor && data.ProductId == kMeterProduct;
+    return adapter_ids::IsMeterAdapter(data.VendorId, data.ProductId);
 }
 }  // namespace
 
@@ -33,8 +27,7 @@ bool CTavrinComm::AcceptsAdapter(const CFTDIDevice& record) const
     if (ProgramMode == 0) {
         return IsMeterAdapter(data);
     }
-    return (data.VendorId == kFtdiVendor && data.ProductId == kGenericSerialProduct) ||
-           (data.ProductId >= kServiceProductFirst && data.ProductId <= kServiceProductLast);
+    return adapter_ids::IsProgramModeAdapter(data.VendorId, data.ProductId);
 }
 
 void CTavrinComm::CloseStaleHandle(CFTDIDevice& record)
@@ -46,55 +39,65 @@ void CTavrinComm::CloseStaleHandle(CFTDIDevice& record)
     }
 }
 
+bool CTavrinComm::SetUpLine(uint16_t index, CFTDIDevice& record, LineSetUp kind)
+{
+    using namespace link_status;
+    const bool recovery = kind == LineSetUp::Recovery;
+    // One step's outcome in LinkStatus: an open marks the step that failed; a recovery clears
+    // the mark of a step that succeeds again. False ends the set-up.
+    const auto step = [&](bool succeeded, uint16_t bit, bool recoveryClears = true) {
+        if (!succeeded && !recovery) {
+            SetLinkStatus(index, bit);
+        } else if (succeeded && recovery && recoveryClears) {
+            ClearLinkStatus(index, bit);
+        }
+        return succeeded;
+    };
+    CloseStaleHandle(record);
+    FT_HANDLE handle = nullptr;
+    const bool opened =
+        Driver.FT_OpenEx(record.SerialNumber, FT_OPEN_BY_SERIAL_NUMBER, &handle) == FT_OK;
+    if (opened) {
+        record.Handle = handle;
+    }
+    if (!step(opened, kOpenFailed)) {
+        return false;
+    }
+    // A failed EEPROM read stays marked until an open succeeds.
+    if (!step(Driver.FT_EE_Read(handle, &record.ProgramData) == FT_OK, kEepromFailed, false)) {
+        return false;
+    }
+    // Recovery brings back meters only, whatever the program mode.
+    const bool accepted = recovery ? IsMeterAdapter(record.ProgramData) : AcceptsAdapter(record);
+    if (!step(accepted, kAdapterRejected)) {
+        if (!recovery) {
+            // Not a meter: closed at once, and the table refresh of this cycle drops the record.
+            record.Present = 0;
+            CloseStaleHandle(record);
+        }
+        return false;
+    }
+    return step(Driver.FT_SetBaudRate(handle, kBaudRate) == FT_OK, kBaudRateFailed) &&
+           step(Driver.FT_SetDataCharacteristics(handle, FT_BITS_8, FT_STOP_BITS_1,
+                                                 FT_PARITY_NONE) == FT_OK,
+                kDataCharacteristicsFailed) &&
+           step(Driver.FT_SetFlowControl(handle, FT_FLOW_NONE, 0, 0) == FT_OK,
+                kFlowControlFailed) &&
+           step(Driver.FT_Purge(handle, FT_PURGE_RX | FT_PURGE_TX) == FT_OK, kPurgeFailed) &&
+           (recovery ||
+            step(Driver.FT_SetTimeouts(handle, kReadTimeoutMs, kWriteTimeoutMs) == FT_OK,
+                 kTimeoutsFailed));
+}
+
 int CTavrinComm::OpenDevice(uint16_t index)
 {
     CFTDIDevice* record = Record(index);
-    if (record == nullptr) {
-        return 0;
-    }
-    using namespace link_status;
-    CloseStaleHandle(*record);
-    FT_HANDLE handle = nullptr;
-    if (Driver.FT_OpenEx(record->SerialNumber, FT_OPEN_BY_SERIAL_NUMBER, &handle) != FT_OK) {
-        SetLinkStatus(index, kOpenFailed);
-        return 0;
-    }
-    record->Handle = handle;
-    if (Driver.FT_EE_Read(handle, &record->ProgramData) != FT_OK) {
-        SetLinkStatus(index, kEepromFailed);
-        return 0;
-    }
-    if (!AcceptsAdapter(*record)) {
-        // Not a meter: closed at once, and the table refresh of this cycle drops the record.
-        SetLinkStatus(index, kAdapterRejected);
-        record->Present = 0;
-        CloseStaleHandle(*record);
-        return 0;
-    }
-    if (Driver.FT_SetBaudRate(handle, kBaudRate) != FT_OK) {
-        SetLinkStatus(index, kBaudRateFailed);
-        return 0;
-    }
-    if (Driver.FT_SetDataCharacteristics(handle, FT_BITS_8, FT_STOP_BITS_1, FT_PARITY_NONE) !=
-        FT_OK) {
-        SetLinkStatus(index, kDataCharacteristicsFailed);
-        return 0;
-    }
-    if (Driver.FT_SetFlowControl(handle, FT_FLOW_NONE, 0, 0) != FT_OK) {
-        SetLinkStatus(index, kFlowControlFailed);
-        return 0;
-    }
-    if (Driver.FT_Purge(handle, FT_PURGE_RX | FT_PURGE_TX) != FT_OK) {
-        SetLinkStatus(index, kPurgeFailed);
-        return 0;
-    }
-    if (Driver.FT_SetTimeouts(handle, kReadTimeoutMs, kWriteTimeoutMs) != FT_OK) {
-        SetLinkStatus(index, kTimeoutsFailed);
+    if (record == nullptr || !SetUpLine(index, *record, LineSetUp::Open)) {
         return 0;
     }
     // Every step has just succeeded, so an earlier failure of one of them no longer stands;
     // left set, it would make the recovery guard refuse all traffic on this open link.
-    ClearLinkStatus(index, kNeedsRecovery);
+    ClearLinkStatus(index, link_status::kNeedsRecovery);
     record->LinkOpen = 1;
     return 1;
 }
@@ -109,7 +112,7 @@ int CTavrinComm::ReopenDevice(uint16_t index)
     record->LinkOpen = 0;
     // The open purges the new line, so the reply awaited on the old one can never arrive;
     // waiting out its time-out would keep the meter's queue blocked for nothing.
-    record->PendingCode = 0;
+    record->PendingCode = response::None;
     record->LineIndex = 0;
     record->LineOverflow = 0;
     return OpenDevice(index);
@@ -118,46 +121,10 @@ int CTavrinComm::ReopenDevice(uint16_t index)
 int CTavrinComm::RecoverDevice(uint16_t index)
 {
     CFTDIDevice* record = Record(index);
-    if (record == nullptr) {
+    if (record == nullptr || (record->LinkStatus & link_status::kOpenFailed) == 0) {
         return 0;
     }
-    using namespace link_status;
-    if ((record->LinkStatus & kOpenFailed) == 0) {
-        return 0;
-    }
-    CloseStaleHandle(*record);
-    FT_HANDLE handle = nullptr;
-    if (Driver.FT_OpenEx(record->SerialNumber, FT_OPEN_BY_SERIAL_NUMBER, &handle) != FT_OK) {
-        return 0;
-    }
-    record->Handle = handle;
-    ClearLinkStatus(index, kOpenFailed);
-    if (Driver.FT_EE_Read(handle, &record->ProgramData) != FT_OK) {
-        return 0;
-    }
-    // Recovery brings back meters only, whatever the program mode.
-    if (!IsMeterAdapter(record->ProgramData)) {
-        return 0;
-    }
-    ClearLinkStatus(index, kAdapterRejected);
-    if (Driver.FT_SetBaudRate(handle, kBaudRate) != FT_OK) {
-        return 0;
-    }
-    ClearLinkStatus(index, kBaudRateFailed);
-    if (Driver.FT_SetDataCharacteristics(handle, FT_BITS_8, FT_STOP_BITS_1, FT_PARITY_NONE) !=
-        FT_OK) {
-        return 0;
-    }
-    ClearLinkStatus(index, kDataCharacteristicsFailed);
-    if (Driver.FT_SetFlowControl(handle, FT_FLOW_NONE, 0, 0) != FT_OK) {
-        return 0;
-    }
-    ClearLinkStatus(index, kFlowControlFailed);
-    if (Driver.FT_Purge(handle, FT_PURGE_RX | FT_PURGE_TX) != FT_OK) {
-        return 0;
-    }
-    ClearLinkStatus(index, kPurgeFailed);
-    return 1;
+    return SetUpLine(index, *record, LineSetUp::Recovery) ? 1 : 0;
 }
 
 bool CTavrinComm::OpenGuard(uint16_t index)

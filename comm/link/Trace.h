@@ -26,7 +26,7 @@ std::string Shown(std::string_view bytes);
 
 void FrameWritten(TraceSink& sink, uint16_t slot, const CFTDIDevice& record,
                   std::string_view frame);
-// A valid line handed to the decoding of `code`; code 0: no command awaited it.
+// A valid line handed to the decoding of `code`; response::None: no command awaited it.
 void LineReceived(TraceSink& sink, uint16_t slot, const CFTDIDevice& record, std::string_view line,
                   uint16_t code);
 // A line that was not decoded, or whose reply the command refuses, and why.

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "link/FtDriver.h"
+#include "replies/ResponseCode.h"
 
 namespace tavrin {
 
@@ -56,14 +57,14 @@ public:
     uint32_t ReservedCount = 0;         // nothing changes it; reported by GetInformation
     uint32_t UnexpectedReplyCount = 0;  // valid lines that arrived with no command awaiting them
     uint16_t StatusPollCountdown = 0;   // spaces the periodic "Sta?" requests [cycles]
-    uint16_t PendingCode = 0;           // response code awaited (1 to 71), 0 when none
-    uint16_t ReplyWaitCountdown = 0;    // polling cycles left before the awaited reply is given up
-    char SerialNumber[64] = {};         // adapter serial number: opens it, keys its settings
-    char Description[64] = {};          // adapter description from the EEPROM
-    char Manufacturer[32] = {};         // adapter manufacturer from the EEPROM
-    char ManufacturerId[16] = {};       // adapter manufacturer ID from the EEPROM
-    char DeviceName[64] = {};           // cached user name; empty = not loaded yet
-    FT_PROGRAM_DATA ProgramData = {};   // EEPROM contents read at open; strings aim at the above
+    uint16_t PendingCode = response::None;  // response code awaited
+    uint16_t ReplyWaitCountdown = 0;   // polling cycles left before the awaited reply is given up
+    char SerialNumber[64] = {};        // adapter serial number: opens it, keys its settings
+    char Description[64] = {};         // adapter description from the EEPROM
+    char Manufacturer[32] = {};        // adapter manufacturer from the EEPROM
+    char ManufacturerId[16] = {};      // adapter manufacturer ID from the EEPROM
+    char DeviceName[64] = {};          // cached user name; empty = not loaded yet
+    FT_PROGRAM_DATA ProgramData = {};  // EEPROM contents read at open; strings aim at the above
 
     // ---- Reception and command queue ----
     char LineBuffer[kLineBufferSize] = {};  // reply line being assembled
@@ -74,49 +75,49 @@ public:
     int32_t ReplyOk = 0;         // 1 when the awaited reply was accepted
 
     // ---- Decoded values: each overwritten only by the reply code named ----
-    float OutputPower = 0;                // 2 "Pwr?" [W]
-    float Irradiance = 0;                 // 4 "Irr?" [W/cm2]
-    float Temperature = 0;                // 7 "Tmp?" [deg C]
-    float SetPoint = 0;                   // 11 "Set?"
-    float Reference = 0;                  // 3 "Ref?"
-    float CLA = 0;                        // 5 "CLA?"
-    float LGA = 0;                        // 26 "LGA?"
+    float OutputPower = 0;                // "Pwr?" [W]
+    float Irradiance = 0;                 // "Irr?" [W/cm2]
+    float Temperature = 0;                // "Tmp?" [deg C]
+    float SetPoint = 0;                   // "Set?"
+    float Reference = 0;                  // "Ref?"
+    float CLA = 0;                        // "CLA?"
+    float LGA = 0;                        // "LGA?"
     float IrrSetPoint = 0;                // 31, reply to "Set="
     float RefSetPoint = 0;                // 32, reply to "Ref="
-    uint8_t PGA = 0;                      // 10 "PGA?": amplifier gain setting
-    uint8_t TimeDate[3] = {};             // 18 "RTD?": third, first, second group of the reply
-    uint8_t RTC[3] = {};                  // 19 "RTC?": groups in reply order
-    uint8_t CalDueDate[3] = {};           // 17 "Cal?": third, first, second group
-    uint8_t OPRCalDueDate[3] = {};        // 47, 48 "SCD=", "SCD?": third, first, second group
-    uint16_t HeadSerialNumber = 0;        // 49, 50 "SHS=", "SHS?"
-    int32_t GainControlState = 1;         // 51, 52 "KGC=", "KGC?"
-    uint8_t GainControlLevel = 0;         // 53, 54 "SGC=", "SGC?"
-    char Identity[64] = {};               // 21 "Who?": at most 20 characters
-    char LGCText[64] = {};                // 22 "LGC?": text after the last comma
-    uint8_t InputChannel = 0;             // 8 "Inp?"
-    uint8_t Contrast = 0;                 // 9 "Con?"
-    uint16_t SN = 0;                      // 16 "S/N?": meter serial number
-    uint16_t UnitStatus = 0;              // 1 "Sta?"
-    uint16_t Mode = 0;                    // 20 "Mod?", 35 "Mod="
-    uint8_t KeysPressed = 0;              // 25 "Key?"
-    uint8_t OneWireBus[4] = {};           // 27 "R1B"
+    uint8_t PGA = 0;                      // "PGA?": amplifier gain setting
+    uint8_t TimeDate[3] = {};             // "RTD?": third, first, second group of the reply
+    uint8_t RTC[3] = {};                  // "RTC?": groups in reply order
+    uint8_t CalDueDate[3] = {};           // "Cal?": third, first, second group
+    uint8_t OPRCalDueDate[3] = {};        // "SCD=", "SCD?": third, first, second group
+    uint16_t HeadSerialNumber = 0;        // "SHS=", "SHS?"
+    int32_t GainControlState = 1;         // "KGC=", "KGC?"
+    uint8_t GainControlLevel = 0;         // "SGC=", "SGC?"
+    char Identity[64] = {};               // "Who?": at most 20 characters
+    char LGCText[64] = {};                // "LGC?": text after the last comma
+    uint8_t InputChannel = 0;             // "Inp?"
+    uint8_t Contrast = 0;                 // "Con?"
+    uint16_t SN = 0;                      // "S/N?": meter serial number
+    uint16_t UnitStatus = 0;              // "Sta?"
+    uint16_t Mode = 0;                    // "Mod?", 35 "Mod="
+    uint8_t KeysPressed = 0;              // "Key?"
+    uint8_t OneWireBus[4] = {};           // "R1B"
     uint8_t InputChannelReply = 0;        // 30, reply to "Inp="
-    uint8_t CLD = 0;                      // 28 "CLD?": custom LG adapter setting
+    uint8_t CLD = 0;                      // "CLD?": custom LG adapter setting
     int32_t ContrastNew = 0;              // 1 when a "Con?" reply was decoded since RequestContrast
-    int32_t AD = 0;                       // 6 "Rad?": raw converter reading
-    uint16_t NumStoredReadings = 0xFFFF;  // 12 "Num?", 13 "Next"
-    uint16_t ReadingNumber = 0;           // 15 "Rec?", 37 "DLog"
-    uint16_t StoredReadingWords[3] = {};  // 14 "Dat?"
-    float StoredReadingValues[2] = {};    // 14 "Dat?"
-    uint8_t StoredReadingByte = 0;        // 14 "Dat?"
+    int32_t AD = 0;                       // "Rad?": raw converter reading
+    uint16_t NumStoredReadings = 0xFFFF;  // "Num?", 13 "Next"
+    uint16_t ReadingNumber = 0;           // "Rec?", 37 "DLog"
+    uint16_t StoredReadingWords[3] = {};  // "Dat?"
+    float StoredReadingValues[2] = {};    // "Dat?"
+    uint8_t StoredReadingByte = 0;        // "Dat?"
     int32_t NonHexReply = 0;              // 1 when a decoder found no value marker
-    uint16_t FiveFreqSetPoints[5] = {};   // 43 "Fav?", and SetFiveFreqSetPoints [nm]
+    uint16_t FiveFreqSetPoints[5] = {};   // "Fav?", and SetFiveFreqSetPoints [nm]
     int32_t FiveFreqSetPointsNew = 0;     // 1 when a "Fav?" reply was decoded since the last get
-    uint16_t WaveLength = 0;              // 45, 46 "SWL?", "SWL=" [nm]
+    uint16_t WaveLength = 0;              // "SWL?", "SWL=" [nm]
     int32_t WaveLengthNew = 0;            // 1 when a wavelength reply was decoded since last get
     float CalDataValue = 0;               // 55 to 58: last calibration or gain table value
-    uint8_t CalibrationMode = 0;          // 59, 60 "SCM=", "SCM?"
-    float OffsetSlope[4] = {};            // 62 "Xfr?" writes the first two
+    uint8_t CalibrationMode = 0;          // "SCM=", "SCM?"
+    float OffsetSlope[4] = {};            // "Xfr?" writes the first two
     uint16_t LinkStatus = 0;              // failure bits, link_status above
 
     // ---- Kept beside the fields above ----

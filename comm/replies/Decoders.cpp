@@ -12,11 +12,13 @@ namespace tavrin {
 
 namespace {
 
+// Where a value starts, by the markers a decoder looks for. "=x" counts as one marker
+// wherever "x" does.
 enum class MarkerRule {
-    A,  // "x" or "="; "=" without "x" behind it starts at 0
-    B,  // "x" or "="; "=" without "x" behind it starts just after it
-    C,  // "x" only
-    D,  // "=" only; no marker does not count as a non-hexadecimal reply
+    XOrEqualsElseFromStart,    // "x" or "="; "=" without "x" behind it: the whole text
+    XOrEqualsElseAfterEquals,  // "x" or "="; "=" without "x" behind it: just after the "="
+    XOnly,                     // "x" only
+    EqualsOnly,                // "=" only; no marker does not count as a non-hexadecimal reply
 };
 
 struct ReplyText {
@@ -35,21 +37,22 @@ ReplyText TextOf(const CFTDIDevice& record)
 uint16_t ValueStart(CFTDIDevice& record, MarkerRule rule)
 {
     const ReplyText reply = TextOf(record);
-    const bool takesX = rule != MarkerRule::D;
-    const bool takesEquals = rule != MarkerRule::C;
+    const bool takesX = rule != MarkerRule::EqualsOnly;
+    const bool takesEquals = rule != MarkerRule::XOnly;
     for (size_t i = 0; i < reply.length; ++i) {
         const char c = reply.text[i];
         if (c == 'x' && takesX) {
             return static_cast<uint16_t>(i + 1);
         }
         if (c == '=' && takesEquals) {
-            if (rule != MarkerRule::D && i + 1 < reply.length && reply.text[i + 1] == 'x') {
+            if (rule != MarkerRule::EqualsOnly && i + 1 < reply.length &&
+                reply.text[i + 1] == 'x') {
                 return static_cast<uint16_t>(i + 2);
             }
-            return rule == MarkerRule::A ? 0 : static_cast<uint16_t>(i + 1);
+            return rule == MarkerRule::XOrEqualsElseFromStart ? 0 : static_cast<uint16_t>(i + 1);
         }
     }
-    if (rule != MarkerRule::D) {
+    if (rule != MarkerRule::EqualsOnly) {
         record.NonHexReply = 1;
     }
     return 0;
@@ -88,7 +91,7 @@ int32_t DecimalRun(const ReplyText& reply, uint16_t position)
 
 int32_t DecodeHex(CFTDIDevice& record, uint8_t offset, uint8_t width)
 {
-    const uint16_t start = ValueStart(record, MarkerRule::A);
+    const uint16_t start = ValueStart(record, MarkerRule::XOrEqualsElseFromStart);
     return static_cast<int32_t>(
         HexRun(TextOf(record), static_cast<uint16_t>(start + offset), width));
 }
@@ -100,19 +103,19 @@ int32_t DecodeHex32(CFTDIDevice& record)
 
 int32_t DecodeDecimal2(CFTDIDevice& record)
 {
-    const uint16_t start = ValueStart(record, MarkerRule::A);
+    const uint16_t start = ValueStart(record, MarkerRule::XOrEqualsElseFromStart);
     return DecimalRun(TextOf(record), start);
 }
 
 int32_t DecodeDatePart(CFTDIDevice& record, uint8_t offset)
 {
-    const uint16_t start = ValueStart(record, MarkerRule::D);
+    const uint16_t start = ValueStart(record, MarkerRule::EqualsOnly);
     return DecimalRun(TextOf(record), static_cast<uint16_t>(start + offset));
 }
 
 float DecodeFloat(CFTDIDevice& record)
 {
-    const uint16_t start = ValueStart(record, MarkerRule::C);
+    const uint16_t start = ValueStart(record, MarkerRule::XOnly);
     const ReplyText reply = TextOf(record);
     const unsigned available =
         start < reply.length ? static_cast<unsigned>(reply.length - start) : 0;
@@ -125,13 +128,13 @@ float DecodeFloat(CFTDIDevice& record)
 
 float DecodeFloatAt(CFTDIDevice& record, uint8_t offset)
 {
-    const uint16_t start = ValueStart(record, MarkerRule::B);
+    const uint16_t start = ValueStart(record, MarkerRule::XOrEqualsElseAfterEquals);
     return std::bit_cast<float>(HexRun(TextOf(record), static_cast<uint16_t>(start + offset), 8));
 }
 
 void DecodeText(CFTDIDevice& record, char* destination)
 {
-    const uint16_t start = ValueStart(record, MarkerRule::B);
+    const uint16_t start = ValueStart(record, MarkerRule::XOrEqualsElseAfterEquals);
     const ReplyText reply = TextOf(record);
     size_t copied = 0;
     for (size_t i = start; i < reply.length && copied < kIdentityMaxLength; ++i) {

@@ -13,20 +13,23 @@
 
 namespace tavrin {
 
-// Rule A ("x" or "="): width hexadecimal digits at value start + offset.
+// Value start behind "x" (or "=x"); a bare "=" makes it the start of the text: width
+// hexadecimal digits at value start + offset.
 int32_t DecodeHex(CFTDIDevice& record, uint8_t offset, uint8_t width);
-// Rule A: 8 hexadecimal digits at the value start, all 32 bits.
+// Value start as DecodeHex: 8 hexadecimal digits at the value start, all 32 bits.
 int32_t DecodeHex32(CFTDIDevice& record);
-// Rule A: decimal conversion of the 2 characters at the value start.
+// Value start as DecodeHex: decimal conversion of the 2 characters at the value start.
 int32_t DecodeDecimal2(CFTDIDevice& record);
-// Rule D ("=" only): decimal conversion of the 2 characters at value start + offset.
+// Value start behind "=" only: decimal conversion of the 2 characters at value start +
+// offset.
 int32_t DecodeDatePart(CFTDIDevice& record, uint8_t offset);
-// Rule C ("x" only): up to 8 hexadecimal digits to the end of the text, as an IEEE-754
+// Value start behind "x" only: up to 8 hexadecimal digits to the end of the text, as an IEEE-754
 // single, most significant byte first; missing low-order digits count as 0.
 float DecodeFloat(CFTDIDevice& record);
-// Rule B: the 8 hexadecimal digits at value start + offset as an IEEE-754 single.
+// Value start behind "x" (or "=x"), or just after a bare "=": the 8 hexadecimal digits at
+// value start + offset as an IEEE-754 single.
 float DecodeFloatAt(CFTDIDevice& record, uint8_t offset);
-// Rule B: the text from the value start, at most 20 characters, into destination (21 bytes
+// Value start as DecodeFloatAt: the text from the value start, at most 20 characters, into destination (21 bytes
 // or more).
 void DecodeText(CFTDIDevice& record, char* destination);
 

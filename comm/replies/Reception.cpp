@@ -107,7 +107,7 @@ CTavrinComm::ReplyRead CTavrinComm::ReadReply(uint16_t index)
             trace::LineRefused(*Trace, index, record, received, code, "the meter answered Err");
         }
     }
-    record.PendingCode = 0;
+    record.PendingCode = response::None;
     return ReplyRead::Dispatched;
 }
 

@@ -1,4 +1,4 @@
-// The response-code table: for each of the 71 codes, how its reply is accepted and which
+// The response-code table: for each code, how its reply is accepted and which
 // record fields it fills. The meter's replies carry no command name the library could trust,
 // so a reply is always read by the code of the one command that awaits it.
 #include "replies/ReplyTable.h"
@@ -38,6 +38,8 @@ struct Reply {
 using Decode = void (*)(Reply&);
 
 struct ReplyRule {
+    ResponseCode code;
+    std::string_view command;  // how the command starts; empty for a code no command sends
     Acceptance acceptance;
     Decode decode;  // null: the reply stores nothing
 };
@@ -188,86 +190,100 @@ void CountUnexpected(Reply& r)
     ++r.record.UnexpectedReplyCount;
 }
 
+using C = ResponseCode;
 using D = CFTDIDevice;
 using A = Acceptance;
 
-// Index = response code. Code 0 and the codes that no command sends count as unexpected.
+// One row per response code, in code order. Code 0 and the codes that no command sends count
+// as unexpected.
 constexpr std::array<ReplyRule, kHighestResponseCode + 1> kRules = {{
-    /*  0 none     */ {A::Plain, CountUnexpected},
-    /*  1 "Sta?"   */ {A::Plain, Hex<uint16_t, &D::UnitStatus, 2>},
-    /*  2 "Pwr?"   */ {A::Plain, Float<&D::OutputPower>},
-    /*  3 "Ref?"   */ {A::Plain, Float<&D::Reference>},
-    /*  4 "Irr?"   */ {A::Plain, Float<&D::Irradiance>},
-    /*  5 "CLA?"   */ {A::Plain, Float<&D::CLA>},
-    /*  6 "Rad?"   */ {A::Plain, [](Reply& r) { r.record.AD = DecodeHex32(r.record); }},
-    /*  7 "Tmp?"   */ {A::Plain, Float<&D::Temperature>},
-    /*  8 "Inp?"   */
-    {A::Plain,
+    {C::None, "", A::Plain, CountUnexpected},
+    {C::Status, "Sta?", A::Plain, Hex<uint16_t, &D::UnitStatus, 2>},
+    {C::OutputPower, "Pwr?", A::Plain, Float<&D::OutputPower>},
+    {C::Reference, "Ref?", A::Plain, Float<&D::Reference>},
+    {C::Irradiance, "Irr?", A::Plain, Float<&D::Irradiance>},
+    {C::Cla, "CLA?", A::Plain, Float<&D::CLA>},
+    {C::Ad, "Rad?", A::Plain, [](Reply& r) { r.record.AD = DecodeHex32(r.record); }},
+    {C::Temperature, "Tmp?", A::Plain, Float<&D::Temperature>},
+    {C::InputChannel, "Inp?", A::Plain,
      [](Reply& r) { r.record.InputChannel = static_cast<uint8_t>(DecodeDecimal2(r.record)); }},
-    /*  9 "Con?"   */ {A::Plain, Contrast},
-    /* 10 "PGA?"   */ {A::ErrTested, Hex<uint8_t, &D::PGA, 2>},
-    /* 11 "Set?"   */ {A::Plain, Float<&D::SetPoint>},
-    /* 12 "Num?"   */ {A::Acknowledged, Hex<uint16_t, &D::NumStoredReadings, 4>},
-    /* 13 "Next"   */ {A::Acknowledged, Hex<uint16_t, &D::NumStoredReadings, 4>},
-    /* 14 "Dat?"   */ {A::Plain, StoredReading},
-    /* 15 "Rec?"   */ {A::Acknowledged, Hex<uint16_t, &D::ReadingNumber, 4>},
-    /* 16 "S/N?"   */ {A::ErrTested, Hex<uint16_t, &D::SN, 4>},
-    /* 17 "Cal?"   */ {A::Plain, DateThirdFirst<&D::CalDueDate>},
-    /* 18 "RTD?"   */ {A::Plain, DateThirdFirst<&D::TimeDate>},
-    /* 19 "RTC?"   */ {A::Plain, ClockInTextOrder},
-    /* 20 "Mod?"   */ {A::Plain, Hex<uint16_t, &D::Mode, 4>},
-    /* 21 "Who?"   */ {A::Plain, Identity},
-    /* 22 "LGC?"   */ {A::Plain, TextAfterLastComma},
-    /* 23 "Hex"    */ {A::Plain, NumberFormatRefusal},
-    /* 24 "Dec"    */ {A::Plain, NumberFormatRefusal},
-    /* 25 "Key?"   */ {A::Plain, Hex<uint8_t, &D::KeysPressed, 2>},
-    /* 26 "LGA?"   */ {A::Plain, Float<&D::LGA>},
-    /* 27 "R1B"    */ {A::Plain, OneWireBus},
-    /* 28 "CLD?"   */ {A::Plain, Hex<uint8_t, &D::CLD, 2>},
-    /* 29 none     */ {A::Plain, CountUnexpected},
-    /* 30 "Inp="   */ {A::Plain, Hex<uint8_t, &D::InputChannelReply, 2>},
-    /* 31 "Set="   */ {A::Plain, Float<&D::IrrSetPoint>},
-    /* 32 "Ref="   */ {A::Plain, Float<&D::RefSetPoint>},
-    /* 33 "RTD="   */ {A::Plain, nullptr},
-    /* 34 "RTC="   */ {A::Plain, nullptr},
-    /* 35 "Mod="   */ {A::Plain, Hex<uint16_t, &D::Mode, 4>},
-    /* 36 "Save"   */ {A::Plain, nullptr},
-    /* 37 "DLog"   */ {A::Plain, Hex<uint16_t, &D::ReadingNumber, 4>},
-    /* 38 "Con="   */ {A::Plain, ResendOnRefusal},
-    /* 39 "CLD="   */ {A::Plain, nullptr},
-    /* 40 "Off"    */ {A::Plain, nullptr},
-    /* 41 "Sleep"  */ {A::Plain, nullptr},
-    /* 42 "DoCal"  */ {A::Plain, nullptr},
-    /* 43 "Fav?"   */ {A::Plain, FiveFreqSetPoints},
-    /* 44 "Fav="   */ {A::Plain, ResendOnRefusal},
-    /* 45 "SWL"    */ {A::Plain, WaveLength},
-    /* 46 none     */ {A::Plain, WaveLength},
-    /* 47 "SCD="   */ {A::ErrTested, DateThirdFirst<&D::OPRCalDueDate>},
-    /* 48 "SCD?"   */ {A::ErrTested, DateThirdFirst<&D::OPRCalDueDate>},
-    /* 49 "SHS="   */ {A::ErrTested, Hex<uint16_t, &D::HeadSerialNumber, 4>},
-    /* 50 "SHS?"   */ {A::ErrTested, Hex<uint16_t, &D::HeadSerialNumber, 4>},
-    /* 51 "KGC="   */ {A::ErrTested, Hex<int32_t, &D::GainControlState, 2>},
-    /* 52 "KGC?"   */ {A::ErrTested, Hex<int32_t, &D::GainControlState, 2>},
-    /* 53 "SGC="   */ {A::ErrTested, Hex<uint8_t, &D::GainControlLevel, 2>},
-    /* 54 "SGC?"   */ {A::ErrTested, Hex<uint8_t, &D::GainControlLevel, 2>},
-    /* 55 "XRnn="  */ {A::ErrTested, Float<&D::CalDataValue>},
-    /* 56 "XRnn?"  */ {A::ErrTested, Float<&D::CalDataValue>},
-    /* 57 "HGnn="  */ {A::ErrTested, Float<&D::CalDataValue>},
-    /* 58 "HGnn?"  */ {A::ErrTested, Float<&D::CalDataValue>},
-    /* 59 "SCM="   */ {A::ErrTested, Hex<uint8_t, &D::CalibrationMode, 2>},
-    /* 60 "SCM?"   */ {A::ErrTested, Hex<uint8_t, &D::CalibrationMode, 2>},
-    /* 61 none     */ {A::Plain, CountUnexpected},
-    /* 62 "Xfr?"   */ {A::ErrTested, OffsetSlope},
-    /* 63 "Cal="   */ {A::ErrTested, nullptr},
-    /* 64 "S/N="   */ {A::ErrTested, nullptr},
-    /* 65 "Xbt="   */ {A::ErrTested, nullptr},
-    /* 66 "Xmt="   */ {A::ErrTested, nullptr},
-    /* 67 "Xbr="   */ {A::ErrTested, nullptr},
-    /* 68 "Xmr="   */ {A::ErrTested, nullptr},
-    /* 69 "Psw="   */ {A::ErrTested, nullptr},
-    /* 70 "Def"    */ {A::ErrTested, nullptr},
-    /* 71 "PGA="   */ {A::ErrTested, nullptr},
+    {C::Contrast, "Con?", A::Plain, Contrast},
+    {C::Pga, "PGA?", A::ErrTested, Hex<uint8_t, &D::PGA, 2>},
+    {C::SetPoint, "Set?", A::Plain, Float<&D::SetPoint>},
+    {C::NumStoredReadings, "Num?", A::Acknowledged, Hex<uint16_t, &D::NumStoredReadings, 4>},
+    {C::NextStoredReading, "Next", A::Acknowledged, Hex<uint16_t, &D::NumStoredReadings, 4>},
+    {C::StoredReading, "Dat?", A::Plain, StoredReading},
+    {C::ReadingNumber, "Rec?", A::Acknowledged, Hex<uint16_t, &D::ReadingNumber, 4>},
+    {C::SerialNumber, "S/N?", A::ErrTested, Hex<uint16_t, &D::SN, 4>},
+    {C::CalDueDate, "Cal?", A::Plain, DateThirdFirst<&D::CalDueDate>},
+    {C::TimeDate, "RTD?", A::Plain, DateThirdFirst<&D::TimeDate>},
+    {C::Rtc, "RTC?", A::Plain, ClockInTextOrder},
+    {C::Mode, "Mod?", A::Plain, Hex<uint16_t, &D::Mode, 4>},
+    {C::Identity, "Who?", A::Plain, Identity},
+    {C::Lgc, "LGC?", A::Plain, TextAfterLastComma},
+    {C::HexMode, "Hex", A::Plain, NumberFormatRefusal},
+    {C::DecMode, "Dec", A::Plain, NumberFormatRefusal},
+    {C::KeysPressed, "Key?", A::Plain, Hex<uint8_t, &D::KeysPressed, 2>},
+    {C::Lga, "LGA?", A::Plain, Float<&D::LGA>},
+    {C::OneWireBus, "R1B", A::Plain, OneWireBus},
+    {C::Cld, "CLD?", A::Plain, Hex<uint8_t, &D::CLD, 2>},
+    {C::Unused29, "", A::Plain, CountUnexpected},
+    {C::SetInputChannel, "Inp=", A::Plain, Hex<uint8_t, &D::InputChannelReply, 2>},
+    {C::SetIrrSetPoint, "Set=", A::Plain, Float<&D::IrrSetPoint>},
+    {C::SetRefSetPoint, "Ref=", A::Plain, Float<&D::RefSetPoint>},
+    {C::SetTimeDate, "RTD=", A::Plain, nullptr},
+    {C::SetRtc, "RTC=", A::Plain, nullptr},
+    {C::SetMode, "Mod=", A::Plain, Hex<uint16_t, &D::Mode, 4>},
+    {C::Save, "Save", A::Plain, nullptr},
+    {C::AddToDataLog, "DLog", A::Plain, Hex<uint16_t, &D::ReadingNumber, 4>},
+    {C::SetContrast, "Con=", A::Plain, ResendOnRefusal},
+    {C::SetCld, "CLD=", A::Plain, nullptr},
+    {C::TurnOff, "Off", A::Plain, nullptr},
+    {C::Sleep, "Sleep", A::Plain, nullptr},
+    {C::PerformCalibration, "DoCal", A::Plain, nullptr},
+    {C::FiveFreqSetPoints, "Fav?", A::Plain, FiveFreqSetPoints},
+    {C::SetFiveFreqSetPoint, "Fav=", A::Plain, ResendOnRefusal},
+    {C::WaveLength, "SWL", A::Plain, WaveLength},
+    {C::Unused46, "", A::Plain, WaveLength},
+    {C::SetOprCalDueDate, "SCD=", A::ErrTested, DateThirdFirst<&D::OPRCalDueDate>},
+    {C::OprCalDueDate, "SCD?", A::ErrTested, DateThirdFirst<&D::OPRCalDueDate>},
+    {C::SetHeadSerialNumber, "SHS=", A::ErrTested, Hex<uint16_t, &D::HeadSerialNumber, 4>},
+    {C::HeadSerialNumber, "SHS?", A::ErrTested, Hex<uint16_t, &D::HeadSerialNumber, 4>},
+    {C::SetGainControlState, "KGC=", A::ErrTested, Hex<int32_t, &D::GainControlState, 2>},
+    {C::GainControlState, "KGC?", A::ErrTested, Hex<int32_t, &D::GainControlState, 2>},
+    {C::SetGainControlLevel, "SGC=", A::ErrTested, Hex<uint8_t, &D::GainControlLevel, 2>},
+    {C::GainControlLevel, "SGC?", A::ErrTested, Hex<uint8_t, &D::GainControlLevel, 2>},
+    {C::SetWavelengthCalData, "XRnn=", A::ErrTested, Float<&D::CalDataValue>},
+    {C::WavelengthCalData, "XRnn?", A::ErrTested, Float<&D::CalDataValue>},
+    {C::SetHwGainData, "HGnn=", A::ErrTested, Float<&D::CalDataValue>},
+    {C::HwGainData, "HGnn?", A::ErrTested, Float<&D::CalDataValue>},
+    {C::SetCalibrationMode, "SCM=", A::ErrTested, Hex<uint8_t, &D::CalibrationMode, 2>},
+    {C::CalibrationMode, "SCM?", A::ErrTested, Hex<uint8_t, &D::CalibrationMode, 2>},
+    {C::Unused61, "", A::Plain, CountUnexpected},
+    {C::OffsetSlope, "Xfr?", A::ErrTested, OffsetSlope},
+    {C::SetCalDueDate, "Cal=", A::ErrTested, nullptr},
+    {C::SetSerialNumber, "S/N=", A::ErrTested, nullptr},
+    {C::SetTmoData, "Xbt=", A::ErrTested, nullptr},
+    {C::SetTmsData, "Xmt=", A::ErrTested, nullptr},
+    {C::SetTpoData, "Xbr=", A::ErrTested, nullptr},
+    {C::SetTpsData, "Xmr=", A::ErrTested, nullptr},
+    {C::Password, "Psw=", A::ErrTested, nullptr},
+    {C::SetDefaults, "Def", A::ErrTested, nullptr},
+    {C::SetPga, "PGA=", A::ErrTested, nullptr},
 }};
+
+// A reply is looked up by its code as the row index: a row missing or out of place would hand
+// the reply to another command's decoding.
+constexpr bool EveryRowAtItsCode()
+{
+    for (size_t i = 0; i < kRules.size(); ++i) {
+        if (kRules[i].code != i) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(EveryRowAtItsCode(), "kRules: row i must hold response code i");
 
 }  // namespace
 

@@ -4,14 +4,15 @@
 #include <cstdint>
 
 #include "link/CTavrinComm.h"
+#include "replies/ResponseCode.h"
 
 namespace tavrin {
 
-inline constexpr uint16_t kHighestResponseCode = 71;
+inline constexpr uint16_t kHighestResponseCode = response::Highest;
 
 // Decodes the validated reply text in record.LineBuffer by the record's PendingCode. A code
-// with no command (0, 29, 61, above 71) only counts the line as unexpected. False when the
-// code's command refuses the reply (it holds "Err"): nothing was decoded.
+// with no command (None, the unused codes, above Highest) only counts the line as unexpected.
+// False when the code's command refuses the reply (it holds "Err"): nothing was decoded.
 bool DispatchReply(CTavrinComm& comm, uint16_t index, CFTDIDevice& record);
 
 }  // namespace tavrin

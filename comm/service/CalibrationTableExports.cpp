@@ -1,20 +1,18 @@
 // The working wavelength and the two calibration tables the meter keeps. The library keeps no
 // copy of the tables: only the value of the latest table reply, in CalDataValue, whichever
 // table and entry that reply was for.
+#include "link/ExportShapes.h"
 #include "service/NumberForms.h"
-#include "service/ServiceExchange.h"
 #include "service/ServiceExports.h"
 
 namespace tavrin::service {
 
-namespace {
-// Response codes. A wavelength reply, to the set or the query, fills WaveLength alike.
-constexpr uint16_t kWaveLengthCode = 45;
-constexpr uint16_t kSetWavelengthCalCode = 55;
-constexpr uint16_t kGetWavelengthCalCode = 56;
-constexpr uint16_t kSetGainCode = 57;
-constexpr uint16_t kGetGainCode = 58;
+using shapes::QueuedSet;
+using shapes::SynchronousGet;
+using shapes::SynchronousSet;
 
+namespace {
+// A wavelength reply, to the set or the query, fills WaveLength alike.
 // Nominal text lengths of the set commands: where the meter expects the check digits.
 constexpr size_t kSetWavelengthCalLength = 14;  // XRnn=xhhhhhhhh
 constexpr size_t kSetGainLength = 14;           // HGij=xhhhhhhhh
@@ -34,20 +32,16 @@ std::optional<std::string> GainQuery(int32_t first, int32_t second)
 
 int32_t SetWaveLength(CTavrinComm& comm, uint32_t index, int32_t wavelength)
 {
-    return QueueSet(comm, index, "SWL=" + Hex16Form(wavelength), kWaveLengthCode);
+    return QueuedSet(comm, index, "SWL=" + Hex16Form(wavelength), response::WaveLength);
 }
 
 int32_t GetWaveLength(CTavrinComm& comm, uint32_t index, uint16_t* wavelength)
 {
     // The result says whether the wavelength handed out is fresh: it reports the flag that a
     // wavelength reply set, once, and then clears it.
-    int32_t fresh = 0;
-    AskLater(comm, index, "SWL?", kWaveLengthCode, [&](CFTDIDevice& record) {
-        fresh = record.WaveLengthNew;
-        *wavelength = record.WaveLength;
-        record.WaveLengthNew = 0;
-    });
-    return fresh;
+    return shapes::QueuedGetFresh(
+        comm, index, "SWL?", response::WaveLength, &CFTDIDevice::WaveLengthNew,
+        [&](const CFTDIDevice& record) { *wavelength = record.WaveLength; });
 }
 
 int32_t SetWavelengthCalData(CTavrinComm& comm, uint32_t index, int32_t wavelength, float value)
@@ -56,14 +50,14 @@ int32_t SetWavelengthCalData(CTavrinComm& comm, uint32_t index, int32_t waveleng
     if (!entry) {
         return 0;
     }
-    return SendSet(comm, index, "XR" + *entry + "=" + FloatHexForm(value), kSetWavelengthCalLength,
-                   kSetWavelengthCalCode);
+    return SynchronousSet(comm, index, "XR" + *entry + "=" + FloatHexForm(value),
+                          kSetWavelengthCalLength, response::SetWavelengthCalData);
 }
 
 int32_t GetWavelengthCalData(CTavrinComm& comm, uint32_t index, int32_t wavelength, float* value)
 {
-    return AskNow(comm, index, WavelengthCalQuery(wavelength), kGetWavelengthCalCode,
-                  [&](const CFTDIDevice& record) { *value = record.CalDataValue; });
+    return SynchronousGet(comm, index, WavelengthCalQuery(wavelength), response::WavelengthCalData,
+                          [&](const CFTDIDevice& record) { *value = record.CalDataValue; });
 }
 
 int32_t SetHWGainData(CTavrinComm& comm, uint32_t index, int32_t first, int32_t second, float value)
@@ -72,15 +66,15 @@ int32_t SetHWGainData(CTavrinComm& comm, uint32_t index, int32_t first, int32_t 
     if (!indices) {
         return 0;
     }
-    return SendSet(comm, index, "HG" + *indices + "=" + FloatHexForm(value), kSetGainLength,
-                   kSetGainCode);
+    return SynchronousSet(comm, index, "HG" + *indices + "=" + FloatHexForm(value), kSetGainLength,
+                          response::SetHwGainData);
 }
 
 int32_t GetHWGainData(CTavrinComm& comm, uint32_t index, int32_t first, int32_t second,
                       float* value)
 {
-    return AskNow(comm, index, GainQuery(first, second), kGetGainCode,
-                  [&](const CFTDIDevice& record) { *value = record.CalDataValue; });
+    return SynchronousGet(comm, index, GainQuery(first, second), response::HwGainData,
+                          [&](const CFTDIDevice& record) { *value = record.CalDataValue; });
 }
 
 }  // namespace tavrin::service

@@ -1,29 +1,18 @@
 // Gain control, calibration mode, amplifier gain, the four correction coefficients, the
 // offset and slope values, and the meter's defaults.
+#include "link/ExportShapes.h"
 #include "service/NumberForms.h"
-#include "service/ServiceExchange.h"
 #include "service/ServiceExports.h"
 
 namespace tavrin::service {
 
-namespace {
-// Response codes. Replies to the gain control and calibration mode setters echo the value and
-// fill the same field as the matching query; the coefficient, defaults and amplifier gain
-// replies only acknowledge.
-constexpr uint16_t kSetGainStateCode = 51;
-constexpr uint16_t kGetGainStateCode = 52;
-constexpr uint16_t kSetGainLevelCode = 53;
-constexpr uint16_t kGetGainLevelCode = 54;
-constexpr uint16_t kSetCalibrationModeCode = 59;
-constexpr uint16_t kGetCalibrationModeCode = 60;
-constexpr uint16_t kGetOffsetSlopeCode = 62;
-constexpr uint16_t kSetTmoCode = 65;
-constexpr uint16_t kSetTmsCode = 66;
-constexpr uint16_t kSetTpoCode = 67;
-constexpr uint16_t kSetTpsCode = 68;
-constexpr uint16_t kSetDefaultsCode = 70;
-constexpr uint16_t kSetPgaCode = 71;
+using shapes::SynchronousGet;
+using shapes::SynchronousSet;
 
+namespace {
+// Replies to the gain control and calibration mode setters echo the value and fill the same
+// field as the matching query; the coefficient, defaults and amplifier gain replies only
+// acknowledge.
 constexpr size_t kTwoDigitSetLength = 7;      // KGC=xnn and the like
 constexpr size_t kCoefficientSetLength = 13;  // Xbt=xhhhhhhhh and the like
 constexpr size_t kDefaultsLength = 3;         // Def
@@ -35,65 +24,66 @@ int32_t SetTwoDigit(CTavrinComm& comm, uint32_t index, const char* prefix, int32
     if (!form) {
         return 0;
     }
-    return SendSet(comm, index, prefix + *form, kTwoDigitSetLength, code);
+    return SynchronousSet(comm, index, prefix + *form, kTwoDigitSetLength, code);
 }
 
 int32_t SetCoefficient(CTavrinComm& comm, uint32_t index, const char* prefix, float value,
                        uint16_t code)
 {
-    return SendSet(comm, index, prefix + FloatHexForm(value), kCoefficientSetLength, code);
+    return SynchronousSet(comm, index, prefix + FloatHexForm(value), kCoefficientSetLength, code);
 }
 }  // namespace
 
 int32_t SetGainControlState(CTavrinComm& comm, uint32_t index, int32_t state)
 {
-    return SetTwoDigit(comm, index, "KGC=", state, kSetGainStateCode);
+    return SetTwoDigit(comm, index, "KGC=", state, response::SetGainControlState);
 }
 
 int32_t GetGainControlState(CTavrinComm& comm, uint32_t index, uint8_t* state)
 {
-    return AskNow(comm, index, "KGC?", kGetGainStateCode, [&](const CFTDIDevice& record) {
-        *state = static_cast<uint8_t>(record.GainControlState);
-    });
+    return SynchronousGet(
+        comm, index, "KGC?", response::GainControlState,
+        [&](const CFTDIDevice& record) { *state = static_cast<uint8_t>(record.GainControlState); });
 }
 
 int32_t SetGainControlLevel(CTavrinComm& comm, uint32_t index, int32_t level)
 {
-    return SetTwoDigit(comm, index, "SGC=", level, kSetGainLevelCode);
+    return SetTwoDigit(comm, index, "SGC=", level, response::SetGainControlLevel);
 }
 
 int32_t GetGainControlLevel(CTavrinComm& comm, uint32_t index, uint8_t* level)
 {
-    return AskNow(comm, index, "SGC?", kGetGainLevelCode,
-                  [&](const CFTDIDevice& record) { *level = record.GainControlLevel; });
+    return SynchronousGet(comm, index, "SGC?", response::GainControlLevel,
+                          [&](const CFTDIDevice& record) { *level = record.GainControlLevel; });
 }
 
 int32_t SetCalibrationMode(CTavrinComm& comm, uint32_t index, int32_t mode)
 {
-    return SetTwoDigit(comm, index, "SCM=", mode, kSetCalibrationModeCode);
+    return SetTwoDigit(comm, index, "SCM=", mode, response::SetCalibrationMode);
 }
 
 int32_t GetCalibrationMode(CTavrinComm& comm, uint32_t index, uint8_t* mode)
 {
-    return AskNow(comm, index, "SCM?", kGetCalibrationModeCode,
-                  [&](const CFTDIDevice& record) { *mode = record.CalibrationMode; });
+    return SynchronousGet(comm, index, "SCM?", response::CalibrationMode,
+                          [&](const CFTDIDevice& record) { *mode = record.CalibrationMode; });
 }
 
 int32_t SetPGA(CTavrinComm& comm, uint32_t index, int32_t gain)
 {
-    return SetTwoDigit(comm, index, "PGA=", gain, kSetPgaCode);
+    return SetTwoDigit(comm, index, "PGA=", gain, response::SetPga);
 }
 
 int32_t GetOffsetSlope(CTavrinComm& comm, uint32_t index, float* offset, float* slope, float* third,
                        float* fourth)
 {
     // No reply fills the last two elements, so the third and fourth outputs read 0.0.
-    return AskNow(comm, index, "Xfr?", kGetOffsetSlopeCode, [&](const CFTDIDevice& record) {
-        *offset = record.OffsetSlope[0];
-        *slope = record.OffsetSlope[1];
-        *third = record.OffsetSlope[2];
-        *fourth = record.OffsetSlope[3];
-    });
+    return SynchronousGet(comm, index, "Xfr?", response::OffsetSlope,
+                          [&](const CFTDIDevice& record) {
+                              *offset = record.OffsetSlope[0];
+                              *slope = record.OffsetSlope[1];
+                              *third = record.OffsetSlope[2];
+                              *fourth = record.OffsetSlope[3];
+                          });
 }
 
 // Hosts bind it by name; it asks the meter nothing and hands out nothing.
@@ -104,27 +94,27 @@ int32_t GetCurrentOffsetSlope()
 
 int32_t SetTMOData(CTavrinComm& comm, uint32_t index, float value)
 {
-    return SetCoefficient(comm, index, "Xbt=", value, kSetTmoCode);
+    return SetCoefficient(comm, index, "Xbt=", value, response::SetTmoData);
 }
 
 int32_t SetTMSData(CTavrinComm& comm, uint32_t index, float value)
 {
-    return SetCoefficient(comm, index, "Xmt=", value, kSetTmsCode);
+    return SetCoefficient(comm, index, "Xmt=", value, response::SetTmsData);
 }
 
 int32_t SetTPOData(CTavrinComm& comm, uint32_t index, float value)
 {
-    return SetCoefficient(comm, index, "Xbr=", value, kSetTpoCode);
+    return SetCoefficient(comm, index, "Xbr=", value, response::SetTpoData);
 }
 
 int32_t SetTPSData(CTavrinComm& comm, uint32_t index, float value)
 {
-    return SetCoefficient(comm, index, "Xmr=", value, kSetTpsCode);
+    return SetCoefficient(comm, index, "Xmr=", value, response::SetTpsData);
 }
 
 int32_t SetDefaults(CTavrinComm& comm, uint32_t index)
 {
-    return SendSet(comm, index, "Def", kDefaultsLength, kSetDefaultsCode);
+    return SynchronousSet(comm, index, "Def", kDefaultsLength, response::SetDefaults);
 }
 
 }  // namespace tavrin::service

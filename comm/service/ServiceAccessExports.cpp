@@ -2,17 +2,19 @@
 #include <array>
 #include <cstring>
 
-#include "service/ServiceExchange.h"
-#include "service/ServiceExports.h"
-#include "service/SoftwareVersion.h"
+#include "link/ExportShapes.h"
 #include "link/SecretCommands.h"
 #include "link/Text.h"
+#include "link/Wipe.h"
+#include "service/ServiceExports.h"
+#include "service/SoftwareVersion.h"
 
 namespace tavrin::service {
 
+using shapes::QueuedGet;
+using shapes::SynchronousSet;
+
 namespace {
-constexpr uint16_t kIdentityCode = 21;
-constexpr uint16_t kPasswordCode = 69;
 
 constexpr size_t kPasswordLength = 11;
 constexpr size_t kPasswordCommandLength = kPasswordCommand.size() + kPasswordLength;  // 15
@@ -46,13 +48,13 @@ int32_t SendPWD(CTavrinComm& comm, uint32_t index, const char* password)
     const WipeOnExit wipe(command.data(), command.size());
     std::memcpy(command.data(), kPasswordCommand.data(), kPasswordCommand.size());
     std::memcpy(command.data() + kPasswordCommand.size(), password, kPasswordLength);
-    return SendSet(comm, index, std::string_view{command.data(), command.size()},
-                   kPasswordCommandLength, kPasswordCode);
+    return SynchronousSet(comm, index, std::string_view{command.data(), command.size()},
+                          kPasswordCommandLength, response::Password);
 }
 
 int32_t GetSoftwareVersion(CTavrinComm& comm, uint32_t index, int32_t* version)
 {
-    return AskLater(comm, index, "Who?", kIdentityCode, [&](const CFTDIDevice& record) {
+    return QueuedGet(comm, index, "Who?", response::Identity, [&](const CFTDIDevice& record) {
         *version = SoftwareVersionFromIdentity(FieldText(record.Identity));
     });
 }

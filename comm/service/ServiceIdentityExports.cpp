@@ -1,21 +1,18 @@
 // Identity and due dates that a service tool keeps in the meter. The meter's own serial
 // number and calibration due date are read back by the measurement and query exports.
+#include "link/ExportShapes.h"
 #include "service/NumberForms.h"
-#include "service/ServiceExchange.h"
 #include "service/ServiceExports.h"
 
 namespace tavrin::service {
 
-namespace {
-// Response codes. Replies to the head serial number and OPR due date setters echo the value
-// and fill the same field as the matching query; the other two only acknowledge.
-constexpr uint16_t kSetOprCalDueCode = 47;
-constexpr uint16_t kGetOprCalDueCode = 48;
-constexpr uint16_t kSetHeadSerialCode = 49;
-constexpr uint16_t kGetHeadSerialCode = 50;
-constexpr uint16_t kSetCalDueCode = 63;
-constexpr uint16_t kSetSerialCode = 64;
+using shapes::QueuedGet;
+using shapes::SynchronousGet;
+using shapes::SynchronousSet;
 
+namespace {
+// Replies to the head serial number and OPR due date setters echo the value and fill the same
+// field as the matching query; the other two only acknowledge.
 constexpr size_t kSetHeadSerialLength = 9;  // SHS=xhhhh
 constexpr size_t kSetSerialLength = 8;      // S/N=nnnn
 constexpr size_t kSetDateLength = 12;       // Cal=nn/nn/nn, SCD=nn/nn/nn
@@ -27,20 +24,21 @@ int32_t SetDate(CTavrinComm& comm, uint32_t index, const char* prefix, int32_t f
     if (!date) {
         return 0;
     }
-    return SendSet(comm, index, prefix + *date, kSetDateLength, code);
+    return SynchronousSet(comm, index, prefix + *date, kSetDateLength, code);
 }
 }  // namespace
 
 int32_t SetHeadSerialNumber(CTavrinComm& comm, uint32_t index, int32_t serialNumber)
 {
-    return SendSet(comm, index, "SHS=" + Hex16Form(serialNumber), kSetHeadSerialLength,
-                   kSetHeadSerialCode);
+    return SynchronousSet(comm, index, "SHS=" + Hex16Form(serialNumber), kSetHeadSerialLength,
+                          response::SetHeadSerialNumber);
 }
 
 int32_t GetHeadSerialNumber(CTavrinComm& comm, uint32_t index, uint16_t* serialNumber)
 {
-    return AskNow(comm, index, "SHS?", kGetHeadSerialCode,
-                  [&](const CFTDIDevice& record) { *serialNumber = record.HeadSerialNumber; });
+    return SynchronousGet(
+        comm, index, "SHS?", response::HeadSerialNumber,
+        [&](const CFTDIDevice& record) { *serialNumber = record.HeadSerialNumber; });
 }
 
 int32_t SetSerialNumber(CTavrinComm& comm, uint32_t index, int32_t serialNumber)
@@ -49,19 +47,20 @@ int32_t SetSerialNumber(CTavrinComm& comm, uint32_t index, int32_t serialNumber)
     if (!serial) {
         return 0;
     }
-    return SendSet(comm, index, "S/N=" + *serial, kSetSerialLength, kSetSerialCode);
+    return SynchronousSet(comm, index, "S/N=" + *serial, kSetSerialLength,
+                          response::SetSerialNumber);
 }
 
 int32_t SetCalDueDate(CTavrinComm& comm, uint32_t index, int32_t first, int32_t second,
                       int32_t third)
 {
-    return SetDate(comm, index, "Cal=", first, second, third, kSetCalDueCode);
+    return SetDate(comm, index, "Cal=", first, second, third, response::SetCalDueDate);
 }
 
 int32_t SetOPRCalDueDate(CTavrinComm& comm, uint32_t index, int32_t first, int32_t second,
                          int32_t third)
 {
-    return SetDate(comm, index, "SCD=", first, second, third, kSetOprCalDueCode);
+    return SetDate(comm, index, "SCD=", first, second, third, response::SetOprCalDueDate);
 }
 
 int32_t RequestOPRCalDueDate(CTavrinComm& comm, uint32_t index, uint8_t* first, uint8_t* second,
@@ -69,7 +68,7 @@ int32_t RequestOPRCalDueDate(CTavrinComm& comm, uint32_t index, uint8_t* first, 
 {
     // The record keeps the reply's groups as third, first, second; the caller gets them in the
     // order the meter wrote them.
-    return AskLater(comm, index, "SCD?", kGetOprCalDueCode, [&](const CFTDIDevice& record) {
+    return QueuedGet(comm, index, "SCD?", response::OprCalDueDate, [&](const CFTDIDevice& record) {
         *first = record.OPRCalDueDate[1];
         *second = record.OPRCalDueDate[2];
         *third = record.OPRCalDueDate[0];

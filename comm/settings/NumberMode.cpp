@@ -14,12 +14,12 @@ int32_t SetHexMode(CTavrinComm& comm, uint16_t index)
         return 0;
     }
     // The meter takes this one command without check digits.
-    return comm.EnqueueText(index, "Hex\r", 23);
+    return comm.EnqueueText(index, "Hex\r", response::HexMode);
 }
 
 int32_t SetDecMode(CTavrinComm& comm, uint16_t index)
 {
-    return comm.QueueCommand(index, "Dec", 24);
+    return comm.QueueCommand(index, "Dec", response::DecMode);
 }
 
 int32_t CheckHexStatus(const CTavrinComm& comm, uint16_t index)

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "link/ExportShapes.h"
 #include "link/Text.h"
 
 namespace tavrin::queries {
@@ -19,48 +20,33 @@ constexpr DateLayout kDateOrder{1, 2, 0};
 // The clock is kept in the order of the text.
 constexpr DateLayout kTextOrder{0, 1, 2};
 
-template <typename T>
-int32_t ValueQuery(CTavrinComm& comm, uint16_t index, T CFTDIDevice::*field, T* out,
-                   std::string_view query, uint16_t code)
-{
-    const CFTDIDevice* record = comm.Record(index);
-    if (record == nullptr) {
-        return 0;
-    }
-    *out = record->*field;
-    return comm.QueueCommand(index, query, code);
-}
+using shapes::QueuedGet;
 
 int32_t DateQuery(CTavrinComm& comm, uint16_t index, uint8_t (CFTDIDevice::*field)[3],
                   DateLayout layout, uint8_t* numbers[3], std::string_view query, uint16_t code)
 {
-    const CFTDIDevice* record = comm.Record(index);
-    if (record == nullptr) {
-        return 0;
-    }
-    const uint8_t(&stored)[3] = record->*field;
-    *numbers[0] = stored[layout.first];
-    *numbers[1] = stored[layout.second];
-    *numbers[2] = stored[layout.third];
-    return comm.QueueCommand(index, query, code);
+    return QueuedGet(comm, index, query, code, [&](const CFTDIDevice& record) {
+        const uint8_t(&stored)[3] = record.*field;
+        *numbers[0] = stored[layout.first];
+        *numbers[1] = stored[layout.second];
+        *numbers[2] = stored[layout.third];
+    });
 }
 
 int32_t TextQuery(CTavrinComm& comm, uint16_t index, char (CFTDIDevice::*field)[64], char* buffer,
                   uint8_t size, std::string_view query, uint16_t code)
 {
-    const CFTDIDevice* record = comm.Record(index);
-    if (record == nullptr) {
-        return 0;
-    }
-    const std::string_view text = FieldText(record->*field);
-    // The size counts the terminator; text that would be cut is not handed out at all.
-    const bool fits = text.size() < size;
-    if (fits) {
-        CopyText(buffer, size, text);
-    } else if (size > 0) {
-        buffer[0] = '\0';
-    }
-    const int32_t queued = comm.QueueCommand(index, query, code);
+    bool fits = false;
+    const int32_t queued = QueuedGet(comm, index, query, code, [&](const CFTDIDevice& record) {
+        const std::string_view text = FieldText(record.*field);
+        // The size counts the terminator; text that would be cut is not handed out at all.
+        fits = text.size() < size;
+        if (fits) {
+            CopyText(buffer, size, text);
+        } else if (size > 0) {
+            buffer[0] = '\0';
+        }
+    });
     return fits ? queued : 0;
 }
 
@@ -68,59 +54,58 @@ int32_t TextQuery(CTavrinComm& comm, uint16_t index, char (CFTDIDevice::*field)[
 
 int32_t RequestCalDueDate(CTavrinComm& comm, uint16_t index, uint8_t* numbers[3])
 {
-    return DateQuery(comm, index, &CFTDIDevice::CalDueDate, kDateOrder, numbers, "Cal?", 17);
+    return DateQuery(comm, index, &CFTDIDevice::CalDueDate, kDateOrder, numbers, "Cal?",
+                     response::CalDueDate);
 }
 
 int32_t RequestTimeDate(CTavrinComm& comm, uint16_t index, uint8_t* numbers[3])
 {
-    return DateQuery(comm, index, &CFTDIDevice::TimeDate, kDateOrder, numbers, "RTD?", 18);
+    return DateQuery(comm, index, &CFTDIDevice::TimeDate, kDateOrder, numbers, "RTD?",
+                     response::TimeDate);
 }
 
 int32_t RequestRTC(CTavrinComm& comm, uint16_t index, uint8_t* numbers[3])
 {
-    return DateQuery(comm, index, &CFTDIDevice::RTC, kTextOrder, numbers, "RTC?", 19);
+    return DateQuery(comm, index, &CFTDIDevice::RTC, kTextOrder, numbers, "RTC?", response::Rtc);
 }
 
 int32_t RequestMode(CTavrinComm& comm, uint16_t index, uint16_t* mode)
 {
-    return ValueQuery(comm, index, &CFTDIDevice::Mode, mode, "Mod?", 20);
+    return QueuedGet(comm, index, &CFTDIDevice::Mode, mode, "Mod?", response::Mode);
 }
 
 int32_t RequestIdentity(CTavrinComm& comm, uint16_t index, char* buffer, uint8_t size)
 {
-    return TextQuery(comm, index, &CFTDIDevice::Identity, buffer, size, "Who?", 21);
+    return TextQuery(comm, index, &CFTDIDevice::Identity, buffer, size, "Who?", response::Identity);
 }
 
 int32_t RequestLGC(CTavrinComm& comm, uint16_t index, char* buffer, uint8_t size)
 {
-    return TextQuery(comm, index, &CFTDIDevice::LGCText, buffer, size, "LGC?", 22);
+    return TextQuery(comm, index, &CFTDIDevice::LGCText, buffer, size, "LGC?", response::Lgc);
 }
 
 int32_t RequestKeysPressed(CTavrinComm& comm, uint16_t index, uint8_t* keys)
 {
-    return ValueQuery(comm, index, &CFTDIDevice::KeysPressed, keys, "Key?", 25);
+    return QueuedGet(comm, index, &CFTDIDevice::KeysPressed, keys, "Key?", response::KeysPressed);
 }
 
 int32_t RequestLGA(CTavrinComm& comm, uint16_t index, float* lga)
 {
-    return ValueQuery(comm, index, &CFTDIDevice::LGA, lga, "LGA?", 26);
+    return QueuedGet(comm, index, &CFTDIDevice::LGA, lga, "LGA?", response::Lga);
 }
 
 int32_t Read1WireBus(CTavrinComm& comm, uint16_t index, uint8_t* bytes[4])
 {
-    const CFTDIDevice* record = comm.Record(index);
-    if (record == nullptr) {
-        return 0;
-    }
-    for (int i = 0; i < 4; ++i) {
-        *bytes[i] = record->OneWireBus[i];
-    }
-    return comm.QueueCommand(index, "R1B", 27);
+    return QueuedGet(comm, index, "R1B", response::OneWireBus, [&](const CFTDIDevice& record) {
+        for (int i = 0; i < 4; ++i) {
+            *bytes[i] = record.OneWireBus[i];
+        }
+    });
 }
 
 int32_t RequestCLD(CTavrinComm& comm, uint16_t index, uint8_t* cld)
 {
-    return ValueQuery(comm, index, &CFTDIDevice::CLD, cld, "CLD?", 28);
+    return QueuedGet(comm, index, &CFTDIDevice::CLD, cld, "CLD?", response::Cld);
 }
 
 }  // namespace tavrin::queries

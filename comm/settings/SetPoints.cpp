@@ -2,24 +2,20 @@
 
 #include <cstdio>
 
-#include "link/Framing.h"
+#include "link/ExportShapes.h"
 
 namespace tavrin::setpoints {
 
 int32_t GetFiveFreqSetPoints(CTavrinComm& comm, uint16_t index, uint16_t* outputs[5])
 {
-    CFTDIDevice* record = comm.Record(index);
-    if (record == nullptr) {
-        return 0;
-    }
-    const int32_t fresh = record->FiveFreqSetPointsNew;
-    for (uint16_t slot = 0; slot < kSetPointSlots; ++slot) {
-        *outputs[slot] = record->FiveFreqSetPoints[slot];
-    }
-    record->FiveFreqSetPointsNew = 0;
-    // Every read also asks for the meter's own values; a full queue simply drops the request.
-    comm.QueueCommand(index, "Fav?", 43);
-    return fresh;
+    // Every read also asks for the meter's own values.
+    return shapes::QueuedGetFresh(comm, index, "Fav?", response::FiveFreqSetPoints,
+                                  &CFTDIDevice::FiveFreqSetPointsNew,
+                                  [&](const CFTDIDevice& record) {
+                                      for (uint16_t slot = 0; slot < kSetPointSlots; ++slot) {
+                                          *outputs[slot] = record.FiveFreqSetPoints[slot];
+                                      }
+                                  });
 }
 
 int32_t SetFiveFreqSetPoints(CTavrinComm& comm, uint16_t index, uint16_t slot, uint16_t value)
@@ -36,11 +32,8 @@ int32_t SetFiveFreqSetPoints(CTavrinComm& comm, uint16_t index, uint16_t slot, u
     // The library's copy changes even when nothing can be sent, so the panel keeps showing
     // what the user entered.
     record->FiveFreqSetPoints[slot] = value;
-    if (!comm.IsActive(index)) {
-        return 0;
-    }
-    const Frame frame = MakeFrame({text, static_cast<size_t>(length)});
-    return comm.EnqueueFrame(index, frame.Data(), frame.length, 44);
+    return shapes::QueuedSet(comm, index, {text, static_cast<size_t>(length)},
+                             response::SetFiveFreqSetPoint);
 }
 
 }  // namespace tavrin::setpoints

@@ -1,4 +1,5 @@
 #include "ftd2xx/DriverFactory.h"
+#include "link/ListingFlags.h"
 
 namespace tavrin {
 
@@ -7,11 +8,12 @@ class NullDriver final : public FtDriver {
 public:
     FT_STATUS FT_ListDevices(void* arg1, void*, DWORD flags) override
     {
-        if (flags == FT_LIST_NUMBER_ONLY) {
+        const ListingRequest request = ReadListingFlags(flags);
+        if (request == ListingRequest::Count) {
             *static_cast<DWORD*>(arg1) = 0;
             return FT_OK;
         }
-        return FT_DEVICE_NOT_FOUND;
+        return request == ListingRequest::SerialNumber ? FT_DEVICE_NOT_FOUND : FT_NOT_SUPPORTED;
     }
     FT_STATUS FT_OpenEx(void*, DWORD, FT_HANDLE*) override { return FT_DEVICE_NOT_FOUND; }
     FT_STATUS FT_Close(FT_HANDLE) override { return FT_INVALID_HANDLE; }

@@ -21,13 +21,13 @@ FileLock::FileLock(const std::string& lockPath)
         ::close(fd);
         return;
     }
-    fd_ = fd;
+    m_fd = fd;
 }
 
 FileLock::~FileLock()
 {
-    if (fd_ >= 0) {
-        ::close(fd_);
+    if (m_fd >= 0) {
+        ::close(m_fd);
     }
 }
 

@@ -79,7 +79,7 @@ IniDocument::IniDocument(std::string_view text)
     while (start < text.size()) {
         const size_t newline = text.find('\n', start);
         const size_t end = newline == std::string_view::npos ? text.size() : newline + 1;
-        lines_.emplace_back(text.substr(start, end - start));
+        m_lines.emplace_back(text.substr(start, end - start));
         start = end;
     }
 }
@@ -88,8 +88,8 @@ IniDocument::Place IniDocument::Find(std::string_view section, std::string_view 
 {
     Place place{std::string::npos, std::string::npos};
     bool inSection = false;
-    for (size_t i = 0; i < lines_.size(); ++i) {
-        const std::string_view trimmed = Trimmed(lines_[i]);
+    for (size_t i = 0; i < m_lines.size(); ++i) {
+        const std::string_view trimmed = Trimmed(m_lines[i]);
         if (IsHeader(trimmed)) {
             const auto name = SectionOf(trimmed);
             inSection = name && *name == section;
@@ -116,37 +116,37 @@ std::optional<std::string> IniDocument::Value(std::string_view section, std::str
     if (place.entry == std::string::npos) {
         return std::nullopt;
     }
-    return EntryOf(Trimmed(lines_[place.entry]))->value;
+    return EntryOf(Trimmed(m_lines[place.entry]))->value;
 }
 
 void IniDocument::SetValue(std::string_view section, std::string_view key, std::string_view value)
 {
     const Place place = Find(section, key);
     if (place.entry != std::string::npos) {
-        std::string& line = lines_[place.entry];
+        std::string& line = m_lines[place.entry];
         line = EntryLine(key, value) + std::string(LineEnd(line));
         return;
     }
     if (place.header != std::string::npos) {
-        std::string& header = lines_[place.header];
+        std::string& header = m_lines[place.header];
         if (LineEnd(header).empty()) {
             header += '\n';
         }
-        lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(place.header) + 1,
-                      EntryLine(key, value) + "\n");
+        m_lines.insert(m_lines.begin() + static_cast<std::ptrdiff_t>(place.header) + 1,
+                       EntryLine(key, value) + "\n");
         return;
     }
-    if (!lines_.empty() && LineEnd(lines_.back()).empty()) {
-        lines_.back() += '\n';
+    if (!m_lines.empty() && LineEnd(m_lines.back()).empty()) {
+        m_lines.back() += '\n';
     }
-    lines_.push_back("[" + EscapeIniText(section) + "]\n");
-    lines_.push_back(EntryLine(key, value) + "\n");
+    m_lines.push_back("[" + EscapeIniText(section) + "]\n");
+    m_lines.push_back(EntryLine(key, value) + "\n");
 }
 
 std::string IniDocument::Text() const
 {
     std::string text;
-    for (const std::string& line : lines_) {
+    for (const std::string& line : m_lines) {
         text += line;
     }
     return text;

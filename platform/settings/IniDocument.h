@@ -26,7 +26,7 @@ public:
     std::string Text() const;
 
 private:
-    // Position in lines_ of the first "key" line of the section, or of its header; npos each
+    // Position in m_lines of the first "key" line of the section, or of its header; npos each
     // when there is none.
     struct Place {
         size_t header;
@@ -34,7 +34,7 @@ private:
     };
     Place Find(std::string_view section, std::string_view key) const;
 
-    std::vector<std::string> lines_;  // each with its own line end, exactly as read
+    std::vector<std::string> m_lines;  // each with its own line end, exactly as read
 };
 
 }  // namespace tavrin

@@ -17,23 +17,23 @@ bool IsPlainFileName(std::string_view name)
 
 void IniSettingsStore::Name(std::string_view company, std::string_view application)
 {
-    directory_.clear();
-    file_.clear();
+    m_directory.clear();
+    m_file.clear();
     const auto configHome = UserConfigHome();
     if (!configHome || !IsPlainFileName(company) || !IsPlainFileName(application)) {
         return;
     }
-    directory_ = *configHome + "/" + std::string(company);
-    file_ = directory_ + "/" + std::string(application) + ".ini";
+    m_directory = *configHome + "/" + std::string(company);
+    m_file = m_directory + "/" + std::string(application) + ".ini";
 }
 
 std::optional<std::string> IniSettingsStore::ReadString(std::string_view section,
                                                         std::string_view name)
 {
-    if (file_.empty()) {
+    if (m_file.empty()) {
         return std::nullopt;
     }
-    const FileContents contents = ReadWholeFile(file_);
+    const FileContents contents = ReadWholeFile(m_file);
     if (contents.state != FileState::Read) {
         return std::nullopt;
     }
@@ -43,14 +43,14 @@ std::optional<std::string> IniSettingsStore::ReadString(std::string_view section
 bool IniSettingsStore::WriteString(std::string_view section, std::string_view name,
                                    std::string_view value)
 {
-    if (file_.empty() || !MakeDirectories(directory_)) {
+    if (m_file.empty() || !MakeDirectories(m_directory)) {
         return false;
     }
-    const FileLock lock(file_ + ".lock");
+    const FileLock lock(m_file + ".lock");
     if (!lock.Held()) {
         return false;
     }
-    const FileContents contents = ReadWholeFile(file_);
+    const FileContents contents = ReadWholeFile(m_file);
     // A file that exists but cannot be read is left alone: rewriting it from nothing would
     // throw away every name in it.
     if (contents.state == FileState::Failed) {
@@ -58,7 +58,7 @@ bool IniSettingsStore::WriteString(std::string_view section, std::string_view na
     }
     IniDocument document(contents.text);
     document.SetValue(section, name, value);
-    return ReplaceFileAtomically(file_, document.Text());
+    return ReplaceFileAtomically(m_file, document.Text());
 }
 
 }  // namespace tavrin

@@ -25,11 +25,11 @@ public:
                      std::string_view value) override;
 
     // The settings file, once named; empty before.
-    const std::string& FilePath() const { return file_; }
+    const std::string& FilePath() const { return m_file; }
 
 private:
-    std::string directory_;
-    std::string file_;
+    std::string m_directory;
+    std::string m_file;
 };
 
 }  // namespace tavrin

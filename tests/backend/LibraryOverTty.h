@@ -36,7 +36,7 @@ protected:
     void ExpectPolledAnswer(uint16_t slot, const std::string& name)
     {
         const int meter = system.Master(name);
-        ASSERT_EQ(comm.QueueCommand(slot, "Pwr?", 2), 1);
+        ASSERT_EQ(comm.QueueCommand(slot, "Pwr?", response::OutputPower), 1);
         comm.UpdateData();
         const std::string frame = WithCheckDigits("Pwr?") + "\r";
         ASSERT_EQ(ReadFromMaster(meter, frame.size()), frame);
@@ -47,7 +47,7 @@ protected:
         comm.Record(slot)->OutputPower = 0;
         comm.UpdateData();
         EXPECT_FLOAT_EQ(comm.Record(slot)->OutputPower, 1.0f);
-        EXPECT_EQ(comm.Record(slot)->PendingCode, 0);
+        EXPECT_EQ(comm.Record(slot)->PendingCode, response::None);
     }
 
     FakeTtySystem system;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "SimEnvironment.h"
+#include "replies/ResponseCode.h"
 
 namespace tavrin::test {
 namespace {
@@ -22,11 +23,15 @@ TEST(ToolTrace, InfoShowsTheFramesAndRepliesOfItsCommands)
         EXPECT_TRUE(line.starts_with("tavrin ")) << line;
     }
     // The meter taken in, then each command of the command written and answered.
-    for (const char* part :
-         {"slot 0 SIM00001: adapter taken in", "slot 0 SIM00001: wrote \"Who?",
-          "slot 0 SIM00001: received \"Who=QX7300 Meter v1.25", "\" for code 21",
-          "slot 0 SIM00001: wrote \"S/N?", "\" for code 16", "slot 0 SIM00001: wrote \"SHS?",
-          "\" for code 50", "slot 0 SIM00001: wrote \"Cal?", "\" for code 17"}) {
+    const auto forCode = [](ResponseCode code) { return "\" for code " + std::to_string(code); };
+    for (const std::string& part :
+         {std::string("slot 0 SIM00001: adapter taken in"),
+          std::string("slot 0 SIM00001: wrote \"Who?"),
+          std::string("slot 0 SIM00001: received \"Who=QX7300 Meter v1.25"),
+          forCode(response::Identity), std::string("slot 0 SIM00001: wrote \"S/N?"),
+          forCode(response::SerialNumber), std::string("slot 0 SIM00001: wrote \"SHS?"),
+          forCode(response::HeadSerialNumber), std::string("slot 0 SIM00001: wrote \"Cal?"),
+          forCode(response::CalDueDate)}) {
         EXPECT_NE(traced.err.find(part), std::string::npos) << part << "\n" << traced.err;
     }
 }

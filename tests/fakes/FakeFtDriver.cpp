@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "link/ListingFlags.h"
+
 namespace tavrin::testing {
 
 namespace {
@@ -45,7 +47,7 @@ void FakeFtDriver::PlugBack(size_t position, ListAt where)
 
 void FakeFtDriver::Fail(const std::string& op, int skip, int times, FT_STATUS status)
 {
-    failures_[op] = Failure{skip, times, status};
+    m_failures[op] = Failure{skip, times, status};
 }
 
 std::vector<FakeCall> FakeFtDriver::CallsOf(const std::string& op) const
@@ -58,8 +60,8 @@ std::vector<FakeCall> FakeFtDriver::CallsOf(const std::string& op) const
 
 FakeAdapter* FakeFtDriver::AdapterOf(FT_HANDLE handle)
 {
-    auto found = handles_.find(handle);
-    return found == handles_.end() ? nullptr : &adapters[found->second.position];
+    auto found = m_handles.find(handle);
+    return found == m_handles.end() ? nullptr : &adapters[found->second.position];
 }
 
 FT_STATUS FakeFtDriver::Record(FakeCall call)
@@ -68,11 +70,11 @@ FT_STATUS FakeFtDriver::Record(FakeCall call)
     if (recordCalls) {
         calls.push_back(std::move(call));
     }
-    if (failures_.empty()) {
+    if (m_failures.empty()) {
         return FT_OK;
     }
-    auto found = failures_.find(op);
-    if (found == failures_.end()) {
+    auto found = m_failures.find(op);
+    if (found == m_failures.end()) {
         return FT_OK;
     }
     Failure& failure = found->second;
@@ -91,8 +93,8 @@ FT_STATUS FakeFtDriver::Record(FakeCall call)
 
 FakeAdapter* FakeFtDriver::Live(FT_HANDLE handle)
 {
-    auto found = handles_.find(handle);
-    if (found == handles_.end()) {
+    auto found = m_handles.find(handle);
+    if (found == m_handles.end()) {
         return nullptr;
     }
     FakeAdapter& adapter = adapters[found->second.position];
@@ -121,18 +123,19 @@ FT_STATUS FakeFtDriver::FT_ListDevices(void* arg1, void* arg2, DWORD flags)
         return status;
     }
     const std::vector<size_t> listed = Listed();
-    if (flags == FT_LIST_NUMBER_ONLY) {
+    const ListingRequest request = ReadListingFlags(flags);
+    if (request == ListingRequest::Count) {
         *static_cast<DWORD*>(arg1) = static_cast<DWORD>(listed.size());
         return FT_OK;
     }
-    if (flags == (FT_LIST_BY_INDEX | FT_OPEN_BY_SERIAL_NUMBER)) {
+    if (request == ListingRequest::SerialNumber) {
         if (index >= listed.size()) {
             return FT_DEVICE_NOT_FOUND;
         }
         CopyBounded(static_cast<char*>(arg2), 64, adapters[listed[index]].serial);
         return FT_OK;
     }
-    return FT_INVALID_PARAMETER;
+    return FT_NOT_SUPPORTED;
 }
 
 FT_STATUS FakeFtDriver::FT_OpenEx(void* arg, DWORD flags, FT_HANDLE* handle)
@@ -148,14 +151,14 @@ FT_STATUS FakeFtDriver::FT_OpenEx(void* arg, DWORD flags, FT_HANDLE* handle)
         }
         // A handle from before the last pull holds nothing any more.
         const bool alreadyOpen =
-            std::any_of(handles_.begin(), handles_.end(), [&](const auto& entry) {
+            std::any_of(m_handles.begin(), m_handles.end(), [&](const auto& entry) {
                 return entry.second.position == i && entry.second.pulls == adapters[i].pulls;
             });
         if (alreadyOpen && exclusiveOpen) {
             return FT_DEVICE_NOT_OPENED;
         }
-        *handle = reinterpret_cast<FT_HANDLE>(nextHandle_++);
-        handles_[*handle] = OpenHandle{i, adapters[i].pulls};
+        *handle = reinterpret_cast<FT_HANDLE>(m_nextHandle++);
+        m_handles[*handle] = OpenHandle{i, adapters[i].pulls};
         return FT_OK;
     }
     return FT_DEVICE_NOT_FOUND;
@@ -167,7 +170,7 @@ FT_STATUS FakeFtDriver::FT_Close(FT_HANDLE handle)
     if (status != FT_OK) {
         return status;
     }
-    return handles_.erase(handle) == 1 ? FT_OK : FT_INVALID_HANDLE;
+    return m_handles.erase(handle) == 1 ? FT_OK : FT_INVALID_HANDLE;
 }
 
 FT_STATUS FakeFtDriver::FT_EE_Read(FT_HANDLE handle, FT_PROGRAM_DATA* data)

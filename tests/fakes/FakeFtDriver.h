@@ -56,7 +56,7 @@ public:
     // Makes `op` fail with `status` on its (skip + 1)-th call from now on, and on every call
     // after that until `times` failures have been given (times < 0: forever).
     void Fail(const std::string& op, int skip = 0, int times = -1, FT_STATUS status = FT_IO_ERROR);
-    void ClearFailures() { failures_.clear(); }
+    void ClearFailures() { m_failures.clear(); }
 
     // Calls of one operation, in order.
     std::vector<FakeCall> CallsOf(const std::string& op) const;
@@ -64,7 +64,7 @@ public:
     // The adapter a handle was opened for, or null.
     FakeAdapter* AdapterOf(FT_HANDLE handle);
     // Handles not closed yet, those killed by a pull included.
-    size_t OpenHandleCount() const { return handles_.size(); }
+    size_t OpenHandleCount() const { return m_handles.size(); }
 
     std::vector<FakeAdapter> adapters;
     std::vector<FakeCall> calls;
@@ -110,13 +110,13 @@ private:
     FakeAdapter* Live(FT_HANDLE handle);
     // Positions of the present adapters in listing order.
     std::vector<size_t> Listed() const;
-    int64_t RankFor(ListAt where) { return where == ListAt::Last ? ++lastRank_ : --firstRank_; }
+    int64_t RankFor(ListAt where) { return where == ListAt::Last ? ++m_lastRank : --m_firstRank; }
 
-    std::map<std::string, Failure> failures_;
-    std::map<FT_HANDLE, OpenHandle> handles_;
-    uintptr_t nextHandle_ = 0x100;
-    int64_t lastRank_ = 0;   // rank of the adapter listed last so far
-    int64_t firstRank_ = 0;  // rank of the adapter listed first so far
+    std::map<std::string, Failure> m_failures;
+    std::map<FT_HANDLE, OpenHandle> m_handles;
+    uintptr_t m_nextHandle = 0x100;
+    int64_t m_lastRank = 0;   // rank of the adapter listed last so far
+    int64_t m_firstRank = 0;  // rank of the adapter listed first so far
 };
 
 }  // namespace tavrin::testing

@@ -21,31 +21,31 @@ enum class ReplyFault { Lost, WrongCheck, Garbage, Split, Overlong, Trailing, Co
 
 uint16_t ScriptedMeters::HeadSerialOf(size_t position) const
 {
-    return static_cast<uint16_t>(16 * generation_ + position);
+    return static_cast<uint16_t>(16 * m_generation + position);
 }
 
 float ScriptedMeters::TemperatureOf(size_t position) const
 {
-    return static_cast<float>(-10 * generation_) - static_cast<float>(position);
+    return static_cast<float>(-10 * m_generation) - static_cast<float>(position);
 }
 
 void ScriptedMeters::Forget(size_t position)
 {
-    heldBack_.erase(position);
-    driver_.adapters.at(position).rx.clear();
-    driver_.adapters.at(position).written.clear();
+    m_heldBack.erase(position);
+    m_driver.adapters.at(position).rx.clear();
+    m_driver.adapters.at(position).written.clear();
 }
 
 void ScriptedMeters::Answer()
 {
-    for (size_t position = 0; position < driver_.adapters.size(); ++position) {
-        FakeAdapter& adapter = driver_.adapters[position];
+    for (size_t position = 0; position < m_driver.adapters.size(); ++position) {
+        FakeAdapter& adapter = m_driver.adapters[position];
         if (!adapter.present) {
             continue;
         }
-        if (auto held = heldBack_.find(position); held != heldBack_.end()) {
+        if (auto held = m_heldBack.find(position); held != m_heldBack.end()) {
             adapter.rx += held->second;
-            heldBack_.erase(held);
+            m_heldBack.erase(held);
         }
         for (const std::string& frame : adapter.written) {
             // A frame is its text, two check digits and a carriage return.
@@ -116,8 +116,8 @@ std::string ScriptedMeters::RandomReplyText()
 void ScriptedMeters::Deliver(size_t position, const std::string& text)
 {
     std::string line = ReplyLine(text);
-    std::string& rx = driver_.adapters[position].rx;
-    if (faultPercent_ == 0 || Below(100) >= faultPercent_) {
+    std::string& rx = m_driver.adapters[position].rx;
+    if (m_faultPercent == 0 || Below(100) >= m_faultPercent) {
         rx += line;
         return;
     }
@@ -137,7 +137,7 @@ void ScriptedMeters::Deliver(size_t position, const std::string& text)
         case ReplyFault::Split: {
             const size_t cut = static_cast<size_t>(Below(static_cast<int>(line.size())));
             rx += line.substr(0, cut);
-            heldBack_[position] += line.substr(cut);
+            m_heldBack[position] += line.substr(cut);
             return;
         }
         case ReplyFault::Overlong:

@@ -1,7 +1,10 @@
 // The table of every export (ExportTable.h) over the sim backend, and the same table when the
 // adapter driver throws from every operation: only the sim driver can be made to.
+#include <algorithm>
+#include <cstdlib>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ExportTable.h"
@@ -35,11 +38,52 @@ private:
 
 class AllExportsTest : public SimMeterFixture {};
 
+// The binary runs in both timings. In the fast one each row runs on its own, from a meter just
+// attached (the fixture's), so that a failing row neither hides the rows after it nor hands
+// them a meter left in another state. In the documented one every attach waits out the real
+// scan pauses (half a second a row), so there the rows run in order on one meter.
+bool FastTiming()
+{
+    const char* timing = std::getenv("TAVRIN_TIMING");
+    return timing != nullptr && std::string_view(timing) == "fast";
+}
+
 TEST_F(AllExportsTest, EveryExportGivesTheMetersValue)
 {
+    if (FastTiming()) {
+        GTEST_SKIP() << "each row runs on its own (EachExport)";
+    }
     SimBench bench;
     ExpectEveryExportGivesTheMetersValue(bench, FirstSerial());
 }
+
+class EachExport : public SimMeterFixture, public ::testing::WithParamInterface<std::string> {
+protected:
+    void SetUp() override
+    {
+        if (!FastTiming()) {
+            GTEST_SKIP() << "the rows run in order (EveryExportGivesTheMetersValue)";
+        }
+        SimMeterFixture::SetUp();
+    }
+};
+
+TEST_P(EachExport, GivesTheMetersValue)
+{
+    SimBench bench;
+    const ExportTable table(bench, FirstSerial());
+    const auto& rows = table.Rows();
+    const auto row = std::find_if(rows.begin(), rows.end(),
+                                  [&](const ExportRow& r) { return r.name == GetParam(); });
+    ASSERT_NE(row, rows.end()) << "no row for " << GetParam();
+    ASSERT_TRUE(Quiet());
+    row->exercise();
+}
+
+INSTANTIATE_TEST_SUITE_P(AllExports, EachExport, ::testing::ValuesIn(ExportNames()),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                             return info.param;
+                         });
 
 // On Windows the sim backend's driver operations are TavrinSim.dll's exports, which turn a
 // throw into FT_OTHER_ERROR, since no exception may cross a DLL's edge: there the library

@@ -13,7 +13,6 @@
 #include "fakes/ProgramDataBlock.h"
 
 namespace tavrin::integration {
-namespace {
 
 std::set<std::string> ExportNames()
 {
@@ -26,6 +25,8 @@ std::set<std::string> ExportNames()
     }
     return names;
 }
+
+namespace {
 
 using testing::ProgramDataBlock;
 
@@ -271,6 +272,7 @@ std::vector<ExportRow> ExportRows::Rows()
          [](MarkedOutputs& o) { return RequestCLD(0, &o.b[0]); }},
         {"RequestLGC",
          [&] {
+             ChangeMeter([](sim::MeterEmulator& m) { m.State().settings.customAdapter = 12; });
              char caption[32] = {};
              EXPECT_EQ(Fresh([&] { return RequestLGC(0, caption, sizeof caption); }), 1);
              EXPECT_STREQ(caption, "Custom 12 mm LG");  // the meter's caption for CLD=12
@@ -550,6 +552,8 @@ std::vector<ExportRow> ExportRows::Rows()
          [](MarkedOutputs&) { return SetWaveLength(0, 450); }},
         {"GetWaveLength",
          [&] {
+             ASSERT_EQ(SetWaveLength(0, 450), 1);
+             ASSERT_TRUE(Quiet());
              uint16_t wavelength = 0;
              EXPECT_EQ(GetWaveLength(0, &wavelength), 1) << "the set's reply is news";
              EXPECT_EQ(wavelength, MeterState().workingWavelength);
@@ -711,6 +715,13 @@ std::vector<ExportRow> ExportRows::Rows()
          [](MarkedOutputs&) { return SetTPSData(0, 0.003f); }},
         {"SetDefaults",
          [&] {
+             ChangeMeter([](sim::MeterEmulator& m) {
+                 sim::MeterState& state = m.State();
+                 state.settings.contrast = static_cast<uint8_t>(state.defaults.contrast + 1);
+                 state.settings.pga = static_cast<uint8_t>(state.defaults.pga + 1);
+                 state.settings.customAdapter =
+                     static_cast<uint8_t>(state.defaults.customAdapter + 1);
+             });
              ASSERT_NE(MeterState().settings.contrast, MeterState().defaults.contrast);
              EXPECT_EQ(SetDefaults(0), 1);
              const sim::MeterState m = MeterState();
@@ -833,6 +844,12 @@ std::vector<ExportRow> ExportRows::Rows()
         // ---- Last: the port cycle re-enumerates the adapter --------------------------------
         {"CyclePort",
          [&] {
+             // The identity that UpdateEEProm programs, shown once the adapter is opened anew.
+             ProgramDataBlock block;
+             ASSERT_EQ(ReadEEProm(0, &block.data), 1);
+             std::strcpy(block.description, "LED Photavo Radiometer B");
+             block.data.MaxPower = 100;
+             ASSERT_EQ(UpdateEEProm(0, &block.data), 1);
              EXPECT_EQ(CyclePort(0), 0);
              EXPECT_TRUE(PollUntil([] { return DeviceActive(0) == 0; }, 5));
              ASSERT_TRUE(PollUntil([] { return DeviceActive(0) == 1; }, 5));

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,6 +70,9 @@ private:
     std::unique_ptr<ExportRows> m_meter;  // what the exercise calls look at
     std::vector<ExportRow> m_rows;
 };
+
+// The names the library exports, from its export lists.
+std::set<std::string> ExportNames();
 
 // The rows cover the library's exports exactly, one row each.
 void ExpectOneRowPerExport(const std::vector<ExportRow>& rows);

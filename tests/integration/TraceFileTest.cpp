@@ -11,6 +11,7 @@
 #include <string>
 
 #include "SimMeterFixture.h"
+#include "replies/ResponseCode.h"
 
 namespace tavrin::integration {
 namespace {
@@ -57,7 +58,10 @@ TEST_F(TraceFileTest, ServicePasswordNeverAppears)
     const size_t first = traced.find(masked);
     ASSERT_NE(first, std::string::npos) << traced;
     EXPECT_NE(traced.find(masked, first + 1), std::string::npos) << "both exchanges show";
-    EXPECT_NE(traced.find("for code 69: the meter answered Err"), std::string::npos) << traced;
+    EXPECT_NE(
+        traced.find("for code " + std::to_string(response::Password) + ": the meter answered Err"),
+        std::string::npos)
+        << traced;
 }
 
 #if defined(_WIN32)

@@ -27,10 +27,10 @@ namespace fs = std::filesystem;
 // Sets or unsets an environment variable for the life of the object.
 class ScopedEnvironment {
 public:
-    ScopedEnvironment(const char* name, const char* value) : name_(name)
+    ScopedEnvironment(const char* name, const char* value) : m_name(name)
     {
         if (const char* old = std::getenv(name)) {
-            old_ = old;
+            m_old = old;
         }
         if (value == nullptr) {
             ::unsetenv(name);
@@ -40,16 +40,16 @@ public:
     }
     ~ScopedEnvironment()
     {
-        if (old_) {
-            ::setenv(name_, old_->c_str(), 1);
+        if (m_old) {
+            ::setenv(m_name, m_old->c_str(), 1);
         } else {
-            ::unsetenv(name_);
+            ::unsetenv(m_name);
         }
     }
 
 private:
-    const char* name_;
-    std::optional<std::string> old_;
+    const char* m_name;
+    std::optional<std::string> m_old;
 };
 
 std::string ReadFile(const fs::path& path)

@@ -107,9 +107,9 @@ TEST_F(SimBackend, ListsAdaptersBySerialNumber)
     EXPECT_NE(driver->FT_ListDevices(reinterpret_cast<void*>(uintptr_t{2}), serial,
                                      FT_LIST_BY_INDEX | FT_OPEN_BY_SERIAL_NUMBER),
               FT_OK);
-    EXPECT_NE(
+    EXPECT_EQ(
         driver->FT_ListDevices(reinterpret_cast<void*>(uintptr_t{0}), serial, FT_LIST_BY_INDEX | 2),
-        FT_OK);  // by description: not offered
+        FT_NOT_SUPPORTED);  // by description: not offered
 }
 
 TEST_F(SimBackend, OneHandlePerAdapter)

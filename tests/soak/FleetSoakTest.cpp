@@ -153,11 +153,11 @@ protected:
 
     void QueueSomething(uint16_t slot)
     {
-        const int code = 1 + Below(71);
-        if (code == 38) {
-            comm.QueueCommand(slot, "Con=x05", 38);
-        } else if (code == 44) {
-            comm.QueueCommand(slot, "Fav=x0101C2", 44);
+        const int code = 1 + Below(response::Highest);
+        if (code == response::SetContrast) {
+            comm.QueueCommand(slot, "Con=x05", response::SetContrast);
+        } else if (code == response::SetFiveFreqSetPoint) {
+            comm.QueueCommand(slot, "Fav=x0101C2", response::SetFiveFreqSetPoint);
         } else {
             comm.QueueCommand(slot, "Q" + std::to_string(code) + "?", static_cast<uint16_t>(code));
         }
@@ -180,7 +180,7 @@ protected:
                 QueueSomething(slot);
             }
             if (Chance(kSyncExchangePercent) && comm.IsActive(slot)) {
-                comm.SendAndWait(slot, FrameOf("SHS?"), 50);
+                comm.SendAndWait(slot, FrameOf("SHS?"), response::HeadSerialNumber);
             }
             if (Chance(2)) {
                 comm.DataReady(slot);
@@ -266,14 +266,15 @@ protected:
                 const auto index = static_cast<uint16_t>(slot);
                 answeredQueued[n] =
                     answeredQueued[n] || record.Temperature == meters.TemperatureOf(n);
-                if (record.PendingCode != 0) {
+                if (record.PendingCode != response::None) {
                     continue;
                 }
-                if (!answeredAtOnce[n] && comm.SendAndWait(index, FrameOf("SHS?"), 50) == 1) {
+                if (!answeredAtOnce[n] &&
+                    comm.SendAndWait(index, FrameOf("SHS?"), response::HeadSerialNumber) == 1) {
                     answeredAtOnce[n] = record.HeadSerialNumber == meters.HeadSerialOf(n);
                 }
                 if (!answeredQueued[n] && record.QueueReadPos == record.QueueWritePos) {
-                    comm.QueueCommand(index, "Tmp?", 7);
+                    comm.QueueCommand(index, "Tmp?", response::Temperature);
                 }
             }
         }

@@ -1,11 +1,19 @@
 // The soak over the simulated meters: the same storm of faults as the scripted soak, made by
 // the sim backend's own fault injection, against emulated meters that answer as real ones do.
 //
-// TAVRIN_SOAK_SEED and TAVRIN_SOAK_CYCLES as in the scripted soak.
+// TAVRIN_SOAK_SEED and TAVRIN_SOAK_CYCLES as in the scripted soak; TAVRIN_SOAK_DRIVER_FAULTS
+// sets the percentage of cycles that set a driver operation to fail.
+//
+// Under the faults the meters still link and exchange: the soak asserts a floor of traffic so
+// that it cannot pass while the faults keep the meters away and almost nothing is exchanged.
+// With the default faults every seed tried (100) stays above it by a margin (at least 0.20
+// meters linked on average and 7.9 writes per 1000 cycles); a run whose meters rarely link
+// falls below it.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <iostream>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <string>
@@ -32,6 +40,9 @@ constexpr int kReplyFaultPercent = 10;  // per cycle: the next replies of one me
 constexpr int kDriverFaultPercent = 5;  // per cycle: a driver operation set to fail
 constexpr int kTopologyPercent = 1;     // per cycle: an adapter pulled or plugged back
 constexpr int kRecoveryCycles = 500;
+// The traffic floor under faults: meters linked on an average cycle, and frames written.
+constexpr double kLeastLinkedOnAverage = 0.15;
+constexpr double kLeastWritesPerThousandCycles = 6.0;
 constexpr uint16_t kHeadSerialNumber = 1001;  // the emulated meter's head serial number
 
 // Closing is left out for the reason the scripted soak gives.
@@ -82,6 +93,14 @@ protected:
         return std::find(listed.begin(), listed.end(), serial) != listed.end();
     }
     int SlotOf(const std::string& serial) const { return testing::SlotOf(*comm, serial); }
+    int LinkedMeters() const
+    {
+        int linked = 0;
+        for (const CFTDIDevice* record : comm->Devices) {
+            linked += record != nullptr && record->LinkOpen == 1 ? 1 : 0;
+        }
+        return linked;
+    }
 
     // An adapter the bus holds open belongs to a record that holds a handle.
     std::string BrokenHandleInvariant()
@@ -102,7 +121,7 @@ protected:
                                  1 + static_cast<unsigned>(Below(3)),
                                  1 + static_cast<size_t>(Below(12)));
         }
-        if (Chance(kDriverFaultPercent)) {
+        if (Chance(driverFaultPercent)) {
             bus.FailOperation(kFailingOperations[static_cast<size_t>(Below(11))], FT_IO_ERROR,
                               static_cast<unsigned>(Below(20)),
                               1 + static_cast<unsigned>(Below(2)));
@@ -123,21 +142,30 @@ protected:
     void Traffic()
     {
         const auto slot = static_cast<uint16_t>(Below(kMeters + 1));
-        static const char* const kQueries[] = {"Pwr?", "Irr?", "Tmp?", "Con?", "Fav?",
-                                               "Num?", "Dat?", "Who?", "RTD?", "SWL?"};
-        static const uint16_t kCodes[] = {2, 4, 7, 9, 43, 12, 14, 21, 18, 45};
+        struct Query {
+            const char* text;
+            ResponseCode code;
+        };
+        static const Query kQueries[] = {
+            {"Pwr?", response::OutputPower},       {"Irr?", response::Irradiance},
+            {"Tmp?", response::Temperature},       {"Con?", response::Contrast},
+            {"Fav?", response::FiveFreqSetPoints}, {"Num?", response::NumStoredReadings},
+            {"Dat?", response::StoredReading},     {"Who?", response::Identity},
+            {"RTD?", response::TimeDate},          {"SWL?", response::WaveLength}};
         if (Chance(30)) {
-            const int k = Below(10);
-            comm->QueueCommand(slot, kQueries[k], kCodes[k]);
+            const Query& query = kQueries[Below(static_cast<int>(std::size(kQueries)))];
+            comm->QueueCommand(slot, query.text, query.code);
         }
         if (Chance(3) && comm->IsActive(slot)) {
-            comm->SendAndWait(slot, FrameOf("SHS?"), 50);
+            comm->SendAndWait(slot, FrameOf("SHS?"), response::HeadSerialNumber);
         }
     }
 
     const uint32_t seed = EnvironmentNumber("TAVRIN_SOAK_SEED", 20240611u);
     const int faultCycles =
         static_cast<int>(EnvironmentNumber("TAVRIN_SOAK_CYCLES", kDefaultFaultCycles));
+    const int driverFaultPercent =
+        static_cast<int>(EnvironmentNumber("TAVRIN_SOAK_DRIVER_FAULTS", kDriverFaultPercent));
     std::mt19937 random{seed};
     SimBus& bus = SimBus::Instance();
     std::unique_ptr<FtDriver> driver;
@@ -147,16 +175,26 @@ protected:
 
 TEST_F(SimSoak, TableStaysSoundUnderFaultsAndEveryMeterAnswersOnceTheyStop)
 {
+    long linkedMeterCycles = 0;
     for (int cycle = 0; cycle < faultCycles; ++cycle) {
         InjectFault();
         Traffic();
         comm->UpdateData();
+        linkedMeterCycles += LinkedMeters();
         ASSERT_EQ(BrokenTableInvariant(*comm), "") << "cycle " << cycle << ", seed " << seed;
         ASSERT_EQ(BrokenHandleInvariant(), "") << "cycle " << cycle << ", seed " << seed;
     }
 
     std::cout << bus.CallCount(DriverOp::Write) << " writes, " << bus.CallCount(DriverOp::Read)
               << " reads, " << bus.CallCount(DriverOp::OpenEx) << " opens under faults\n";
+    if (faultCycles > 0) {
+        const double linkedOnAverage = static_cast<double>(linkedMeterCycles) / faultCycles;
+        const double writesPerThousand = 1000.0 * bus.CallCount(DriverOp::Write) / faultCycles;
+        std::cout << linkedOnAverage << " meters linked on average, " << writesPerThousand
+                  << " writes per 1000 cycles\n";
+        EXPECT_GE(linkedOnAverage, kLeastLinkedOnAverage) << "seed " << seed;
+        EXPECT_GE(writesPerThousand, kLeastWritesPerThousandCycles) << "seed " << seed;
+    }
     bus.ClearFaults();
     for (const std::string& serial : serials) {
         if (!Listed(serial)) {
@@ -186,17 +224,18 @@ TEST_F(SimSoak, TableStaysSoundUnderFaultsAndEveryMeterAnswersOnceTheyStop)
             const auto index = static_cast<uint16_t>(slot);
             answeredQueued[n] =
                 answeredQueued[n] || (record.Temperature > 15.0f && record.Temperature < 35.0f);
-            if (record.PendingCode != 0) {
+            if (record.PendingCode != response::None) {
                 continue;
             }
             if (!answeredAtOnce[n]) {
                 record.HeadSerialNumber = 0;
-                answeredAtOnce[n] = comm->SendAndWait(index, FrameOf("SHS?"), 50) == 1 &&
-                                    record.HeadSerialNumber == kHeadSerialNumber;
+                answeredAtOnce[n] =
+                    comm->SendAndWait(index, FrameOf("SHS?"), response::HeadSerialNumber) == 1 &&
+                    record.HeadSerialNumber == kHeadSerialNumber;
             }
             if (!answeredQueued[n] && record.QueueReadPos == record.QueueWritePos) {
                 record.Temperature = 0;
-                comm->QueueCommand(index, "Tmp?", 7);
+                comm->QueueCommand(index, "Tmp?", response::Temperature);
             }
         }
     }

@@ -90,7 +90,8 @@ protected:
             ASSERT_TRUE(comm.IsActive(static_cast<uint16_t>(slot)));
             const CFTDIDevice& record = *comm.Devices[slot];
             ASSERT_EQ(record.LinkOpen, 1);
-            ASSERT_EQ(comm.QueueCommand(static_cast<uint16_t>(slot), "Tmp?", 7), 1);
+            ASSERT_EQ(comm.QueueCommand(static_cast<uint16_t>(slot), "Tmp?", response::Temperature),
+                      1);
             for (int cycle = 0;
                  cycle < kFewCycles && record.Temperature != meters.TemperatureOf(position);
                  ++cycle) {
@@ -230,9 +231,9 @@ TEST_P(PortMoveTest, MovedMeterIsOpenedAgainAtTheNextCountChange)
     const FT_HANDLE otherHandle = comm.Devices[SlotOf(comm, driver.adapters[other].serial)]->Handle;
 
     // A command is in flight when the meter goes; its reply never comes.
-    ASSERT_EQ(comm.QueueCommand(moverSlot, "Tmp?", 7), 1);
+    ASSERT_EQ(comm.QueueCommand(moverSlot, "Tmp?", response::Temperature), 1);
     comm.UpdateData();
-    ASSERT_EQ(comm.Devices[moverSlot]->PendingCode, 7);
+    ASSERT_EQ(comm.Devices[moverSlot]->PendingCode, response::Temperature);
     PullMeter(row.mover);
     driver.PlugBack(row.mover, row.movedTo);
     RunCycles(kFewCycles);

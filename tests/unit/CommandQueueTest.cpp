@@ -39,26 +39,28 @@ TEST_P(QueueCapacity, HoldsTwentyNineFramesAndTakesOneMoreAfterASend)
 INSTANTIATE_TEST_SUITE_P(
     EveryWay, QueueCapacity,
     ::testing::Values(
-        EnqueueWay{"QueueCommand", [](CTavrinComm& c) { return c.QueueCommand(0, "Pwr?", 2); }},
-        EnqueueWay{"EnqueueText", [](CTavrinComm& c) { return c.EnqueueText(0, "Hex\r", 23); }},
+        EnqueueWay{"QueueCommand",
+                   [](CTavrinComm& c) { return c.QueueCommand(0, "Pwr?", response::OutputPower); }},
+        EnqueueWay{"EnqueueText",
+                   [](CTavrinComm& c) { return c.EnqueueText(0, "Hex\r", response::HexMode); }},
         EnqueueWay{"EnqueueFrame",
                    [](CTavrinComm& c) {
                        const std::string frame = FrameOf("Sta?");
                        return c.EnqueueFrame(0, reinterpret_cast<const uint8_t*>(frame.data()),
-                                             frame.size(), 1);
+                                             frame.size(), response::Status);
                    }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CommandQueueTest, QueueCommandFramesTheText)
 {
-    ASSERT_EQ(comm.QueueCommand(0, "Pwr?", 2), 1);
+    ASSERT_EQ(comm.QueueCommand(0, "Pwr?", response::OutputPower), 1);
     EXPECT_EQ(Queued(0), "Pwr?95\r");
-    EXPECT_EQ(Meter().CommandQueue[0].Code, 2);
+    EXPECT_EQ(Meter().CommandQueue[0].Code, response::OutputPower);
 }
 
 TEST_F(CommandQueueTest, EnqueueTextStopsAtItsFirstZeroCharacter)
 {
-    ASSERT_EQ(comm.EnqueueText(0, std::string_view("Hex\r\0Dec", 8), 23), 1);
+    ASSERT_EQ(comm.EnqueueText(0, std::string_view("Hex\r\0Dec", 8), response::HexMode), 1);
     EXPECT_EQ(Queued(0), "Hex\r");
 }
 
@@ -66,32 +68,35 @@ TEST_F(CommandQueueTest, FrameLongerThanAnEntryIsRefusedWhole)
 {
     const std::string nineteen(19, 'A');
     const std::string twenty(20, 'A');
-    EXPECT_EQ(comm.EnqueueText(0, twenty, 5), 0);
-    EXPECT_EQ(comm.EnqueueFrame(0, reinterpret_cast<const uint8_t*>(twenty.data()), 20, 5), 0);
-    EXPECT_EQ(comm.QueueCommand(0, std::string(17, 'A'), 5), 0);  // 20 bytes once framed
+    EXPECT_EQ(comm.EnqueueText(0, twenty, response::Cla), 0);
+    EXPECT_EQ(
+        comm.EnqueueFrame(0, reinterpret_cast<const uint8_t*>(twenty.data()), 20, response::Cla),
+        0);
+    EXPECT_EQ(comm.QueueCommand(0, std::string(17, 'A'), response::Cla),
+              0);  // 20 bytes once framed
     EXPECT_EQ(QueuedCount(), 0);
-    EXPECT_EQ(comm.EnqueueText(0, nineteen, 5), 1);
+    EXPECT_EQ(comm.EnqueueText(0, nineteen, response::Cla), 1);
     EXPECT_EQ(Queued(0), nineteen);
 }
 
 TEST_F(CommandQueueTest, InactiveSlotQueuesNothing)
 {
     comm.Active[0] = 0;
-    EXPECT_EQ(comm.QueueCommand(0, "Pwr?", 2), 0);
+    EXPECT_EQ(comm.QueueCommand(0, "Pwr?", response::OutputPower), 0);
     comm.Active[0] = 2;  // only exactly 1 means active
-    EXPECT_EQ(comm.QueueCommand(0, "Pwr?", 2), 0);
-    EXPECT_EQ(comm.QueueCommand(300, "Pwr?", 2), 0);
+    EXPECT_EQ(comm.QueueCommand(0, "Pwr?", response::OutputPower), 0);
+    EXPECT_EQ(comm.QueueCommand(300, "Pwr?", response::OutputPower), 0);
     EXPECT_EQ(QueuedCount(), 0);
 }
 
 TEST_F(CommandQueueTest, SenderWritesOneFrameAndWaitsForItsReply)
 {
-    comm.QueueCommand(0, "Pwr?", 2);
-    comm.QueueCommand(0, "Irr?", 4);
+    comm.QueueCommand(0, "Pwr?", response::OutputPower);
+    comm.QueueCommand(0, "Irr?", response::Irradiance);
 
     comm.SendNextQueued(0);
     EXPECT_EQ(Written(), (std::vector<std::string>{"Pwr?95\r"}));
-    EXPECT_EQ(Meter().PendingCode, 2);
+    EXPECT_EQ(Meter().PendingCode, response::OutputPower);
     EXPECT_EQ(Meter().ReplyWaitCountdown, 100);
 
     comm.SendNextQueued(0);
@@ -100,8 +105,8 @@ TEST_F(CommandQueueTest, SenderWritesOneFrameAndWaitsForItsReply)
 
 TEST_F(CommandQueueTest, UnansweredCommandBlocksTheQueueForOneHundredCycles)
 {
-    comm.QueueCommand(0, "Pwr?", 2);
-    comm.QueueCommand(0, "Irr?", 4);
+    comm.QueueCommand(0, "Pwr?", response::OutputPower);
+    comm.QueueCommand(0, "Irr?", response::Irradiance);
     comm.SendNextQueued(0);
     for (int cycle = 1; cycle <= 100; ++cycle) {
         comm.SendNextQueued(0);
@@ -109,15 +114,15 @@ TEST_F(CommandQueueTest, UnansweredCommandBlocksTheQueueForOneHundredCycles)
     }
     comm.SendNextQueued(0);  // the 101st cycle gives up and sends the next frame
     EXPECT_EQ(Written().back(), FrameOf("Irr?"));
-    EXPECT_EQ(Meter().PendingCode, 4);
+    EXPECT_EQ(Meter().PendingCode, response::Irradiance);
 }
 
 TEST_F(CommandQueueTest, FrameWhoseWriteFailedIsDroppedAndNothingAwaited)
 {
-    comm.QueueCommand(0, "Pwr?", 2);
+    comm.QueueCommand(0, "Pwr?", response::OutputPower);
     driver.Fail("FT_Write", 0, 1);
     comm.SendNextQueued(0);
-    EXPECT_EQ(Meter().PendingCode, 0);
+    EXPECT_EQ(Meter().PendingCode, response::None);
     EXPECT_EQ(QueuedCount(), 0);
     EXPECT_NE(Meter().LinkStatus & link_status::kWriteFailed, 0);
 }

@@ -21,7 +21,7 @@ protected:
     CFTDIDevice record;
 };
 
-TEST_F(DecodersTest, HexFollowsMarkerRuleA)
+TEST_F(DecodersTest, HexStartsBehindXOrEqualsElseAtTheStart)
 {
     struct Case {
         const char* text;
@@ -61,7 +61,7 @@ TEST_F(DecodersTest, DecimalTakesTwoCharacters)
     EXPECT_EQ(DecodeDecimal2(With("Inp=x5")), 5);  // the text ends the number
 }
 
-TEST_F(DecodersTest, DatePartsFollowRuleDAndNeverFlagNonHex)
+TEST_F(DecodersTest, DatePartsStartBehindEqualsOnlyAndNeverFlagNonHex)
 {
     CFTDIDevice& r = With("RTD=12/31/10");
     EXPECT_EQ(DecodeDatePart(r, 0), 12);
@@ -83,7 +83,7 @@ TEST_F(DecodersTest, FloatTakesUpToEightDigitsMostSignificantFirst)
     EXPECT_EQ(record.NonHexReply, 1);
 }
 
-TEST_F(DecodersTest, FloatAtFollowsRuleB)
+TEST_F(DecodersTest, FloatAtStartsBehindXOrJustAfterEquals)
 {
     EXPECT_FLOAT_EQ(DecodeFloatAt(With("Xfr=x3F800000, 40000000"), 10), 2.0f);
     EXPECT_FLOAT_EQ(DecodeFloatAt(With("Dat=3F800000"), 0), 1.0f);  // just after the "="

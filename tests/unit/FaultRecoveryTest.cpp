@@ -25,7 +25,7 @@ protected:
     // A queued "Tmp?" goes out, the meter answers, and the answer is decoded.
     void ExpectPolledAnswer(uint16_t slot)
     {
-        ASSERT_EQ(comm.QueueCommand(slot, "Tmp?", 7), 1);
+        ASSERT_EQ(comm.QueueCommand(slot, "Tmp?", response::Temperature), 1);
         comm.UpdateData();
         FakeAdapter& adapter = *driver.AdapterOf(comm.Devices[slot]->Handle);
         ASSERT_FALSE(adapter.written.empty()) << "the queued frame never went out";

@@ -123,7 +123,8 @@ TEST_F(InstrumentSettingsTest, IdentityIsHandedOutOnlyWhenItFitsWithItsTerminato
     EXPECT_EQ(queries::RequestIdentity(comm, 0, buffer, 20), 0);
     EXPECT_EQ(buffer[0], '\0');
     EXPECT_EQ(static_cast<uint8_t>(buffer[1]), 0xBA);
-    EXPECT_EQ(QueueEntries(), (std::vector<QueuedEntry>{{"Who?63\r", 21}}));  // asked again
+    EXPECT_EQ(QueueEntries(),
+              (std::vector<QueuedEntry>{{"Who?63\r", response::Identity}}));  // asked again
 
     EXPECT_EQ(queries::RequestIdentity(comm, 0, buffer, 21), 1);
     EXPECT_STREQ(buffer, "ABCDEFGHIJKLMNOPQRST");
@@ -184,7 +185,7 @@ TEST_F(InstrumentSettingsTest, InputChannelCommandHandsBackTheMetersPreviousAnsw
     channel = 2;
     EXPECT_EQ(actions::SetCurrentInputChannel(comm, 0, &channel), 1);
     EXPECT_EQ(channel, 1);
-    EXPECT_EQ(QueueEntries(), (std::vector<QueuedEntry>{{"Inp=2D6\r", 30}}));
+    EXPECT_EQ(QueueEntries(), (std::vector<QueuedEntry>{{"Inp=2D6\r", response::SetInputChannel}}));
 
     // An inactive meter is sent nothing, and the caller still gets the previous answer.
     DropQueued();

@@ -48,7 +48,8 @@ TEST_F(MeasurementsTest, QueuedGetterHandsOutThePreviousReplyAndAsksAgain)
     EXPECT_EQ(GetOutputPower(comm, 0, &first), 1);
     EXPECT_EQ(GetOutputPower(comm, 0, &second), 1);
     EXPECT_EQ(first, second);
-    EXPECT_EQ(QueueEntries(), (std::vector<QueuedEntry>{{"Pwr?95\r", 2}, {"Pwr?95\r", 2}}));
+    EXPECT_EQ(QueueEntries(), (std::vector<QueuedEntry>{{"Pwr?95\r", response::OutputPower},
+                                                        {"Pwr?95\r", response::OutputPower}}));
 
     SendQueuedAndAnswer("Pwr=x3F800000");
     float power = 0;
@@ -150,7 +151,7 @@ TEST_F(MeasurementsTest, SynchronousGetterWaitsForTheReplyOfItsOwnCommand)
     EXPECT_EQ(pga, 5);
     EXPECT_EQ(Written(), (std::vector<std::string>{"PGA?33\r"}));
     EXPECT_EQ(pauses, (std::vector<uint32_t>{100}));
-    EXPECT_EQ(Meter().PendingCode, 0);
+    EXPECT_EQ(Meter().PendingCode, response::None);
 }
 
 TEST_F(MeasurementsTest, RequestPGAWhileAReplyIsAwaitedSendsNothing)
@@ -158,7 +159,7 @@ TEST_F(MeasurementsTest, RequestPGAWhileAReplyIsAwaitedSendsNothing)
     float power = 0;
     GetOutputPower(comm, 0, &power);
     Cycle();  // "Pwr?" goes out and its reply is awaited
-    ASSERT_EQ(Meter().PendingCode, 2);
+    ASSERT_EQ(Meter().PendingCode, response::OutputPower);
     Meter().PGA = 9;
     MeterSends("PGA=x05");
 
@@ -167,7 +168,7 @@ TEST_F(MeasurementsTest, RequestPGAWhileAReplyIsAwaitedSendsNothing)
 
     EXPECT_EQ(pga, 9);
     EXPECT_EQ(Written(), (std::vector<std::string>{"Pwr?95\r"}));
-    EXPECT_EQ(Meter().PendingCode, 2);
+    EXPECT_EQ(Meter().PendingCode, response::OutputPower);
     EXPECT_TRUE(pauses.empty());  // refused at once, without the wait
 }
 
@@ -231,7 +232,7 @@ TEST_F(MeasurementsTest, OnlyTheLowSixteenBitsOfTheIndexNameTheSlot)
     float power = -1;
     EXPECT_EQ(GetOutputPower(comm, 0x10000, &power), 1);
     EXPECT_EQ(power, 0.0f);
-    EXPECT_EQ(QueueEntries(), (std::vector<QueuedEntry>{{"Pwr?95\r", 2}}));
+    EXPECT_EQ(QueueEntries(), (std::vector<QueuedEntry>{{"Pwr?95\r", response::OutputPower}}));
 
     MeterSends("Num=x0004");
     uint16_t count = 0;

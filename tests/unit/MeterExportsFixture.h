@@ -13,7 +13,7 @@ namespace tavrin::testing {
 
 struct QueuedEntry {
     std::string frame;
-    uint16_t code;
+    ResponseCode code;
     bool operator==(const QueuedEntry&) const = default;
 };
 
@@ -31,7 +31,8 @@ protected:
         const CFTDIDevice& meter = Meter();
         for (uint16_t pos = meter.QueueReadPos; pos != meter.QueueWritePos;
              pos = static_cast<uint16_t>((pos + 1) % kQueueEntries)) {
-            entries.push_back({meter.CommandQueue[pos].Text, meter.CommandQueue[pos].Code});
+            entries.push_back({meter.CommandQueue[pos].Text,
+                               static_cast<ResponseCode>(meter.CommandQueue[pos].Code)});
         }
         return entries;
     }

@@ -18,46 +18,11 @@
 #include "settings/NumberMode.h"
 #include "settings/Queries.h"
 #include "settings/SetPoints.h"
+#include "unit/ExportHarness.h"
 #include "unit/MeterExportsFixture.h"
 
 namespace tavrin::testing {
 namespace {
-
-// Output locations of one call. Everything but `channel` starts as the marker 0xBA, so an
-// output the export never wrote shows up; `channel` is the in-and-out argument of
-// SetCurrentInputChannel and starts as the channel to send.
-struct Outputs {
-    static constexpr uint8_t kChannelSent = 2;
-    float single[2];
-    int32_t int32;
-    uint16_t word[5];
-    uint8_t byte[4];
-    char text[64];
-    uint8_t channel;
-};
-
-void Mark(Outputs& outputs)
-{
-    std::memset(&outputs, 0xBA, sizeof outputs);
-    outputs.channel = Outputs::kChannelSent;
-}
-
-bool Touched(const Outputs& outputs)
-{
-    const auto* bytes = reinterpret_cast<const unsigned char*>(&outputs);
-    for (size_t i = 0; i < sizeof outputs; ++i) {
-        if (i != offsetof(Outputs, channel) && bytes[i] != 0xBA) {
-            return true;
-        }
-    }
-    return outputs.channel != Outputs::kChannelSent;
-}
-
-enum class Path {
-    Queued,   // framed into the meter's command queue, sent by a later polling cycle
-    Written,  // written at once, and the reply awaited on the caller's thread
-    None,     // nothing goes to the meter
-};
 
 using Call = std::function<int32_t(CTavrinComm&, uint32_t index, Outputs&)>;
 
@@ -66,7 +31,7 @@ struct ExportRow {
     Call run;
     Path path;
     std::string frame;         // the exact bytes: text, check digits, carriage return
-    uint16_t code;             // response code queued with the frame
+    ResponseCode code;         // response code queued with the frame
     int32_t result;            // on an active meter with room in its queue and no answer
     bool outputsWhenInactive;  // outputs are still handed out by a meter that is not active
 };
@@ -117,133 +82,136 @@ uint16_t Short(uint32_t index)
 
 const std::vector<ExportRow> kExports = {
     // Measurements: the value of the previous reply, and the query queued.
-    {"GetOutputPower", CALL(measurements::GetOutputPower(c, i, &o.single[0])), Path::Queued,
-     "Pwr?95\r", 2, 1, true},
-    {"RequestReference", CALL(measurements::RequestReference(c, i, &o.single[0])), Path::Queued,
-     "Ref?40\r", 3, 1, true},
-    {"RequestIrradiance", CALL(measurements::RequestIrradiance(c, i, &o.single[0])), Path::Queued,
-     "Irr?0B\r", 4, 1, true},
-    {"RequestCLA", CALL(measurements::RequestCLA(c, i, &o.single[0])), Path::Queued, "CLA?42\r", 5,
-     1, true},
-    {"RequestAD", CALL(measurements::RequestAD(c, i, &o.int32)), Path::Queued, "Rad?4F\r", 6, 1,
-     true},
-    {"RequestTemperature", CALL(measurements::RequestTemperature(c, i, &o.single[0])), Path::Queued,
-     "Tmp?2A\r", 7, 1, true},
-    {"RequestInputChannel", CALL(measurements::RequestInputChannel(c, i, &o.byte[0])), Path::Queued,
-     "Inp?6B\r", 8, 1, true},
+    {"GetOutputPower", CALL(measurements::GetOutputPower(c, i, &o.floats[0])), Path::Queued,
+     "Pwr?95\r", response::OutputPower, 1, true},
+    {"RequestReference", CALL(measurements::RequestReference(c, i, &o.floats[0])), Path::Queued,
+     "Ref?40\r", response::Reference, 1, true},
+    {"RequestIrradiance", CALL(measurements::RequestIrradiance(c, i, &o.floats[0])), Path::Queued,
+     "Irr?0B\r", response::Irradiance, 1, true},
+    {"RequestCLA", CALL(measurements::RequestCLA(c, i, &o.floats[0])), Path::Queued, "CLA?42\r",
+     response::Cla, 1, true},
+    {"RequestAD", CALL(measurements::RequestAD(c, i, &o.number)), Path::Queued, "Rad?4F\r",
+     response::Ad, 1, true},
+    {"RequestTemperature", CALL(measurements::RequestTemperature(c, i, &o.floats[0])), Path::Queued,
+     "Tmp?2A\r", response::Temperature, 1, true},
+    {"RequestInputChannel", CALL(measurements::RequestInputChannel(c, i, &o.bytes[0])),
+     Path::Queued, "Inp?6B\r", response::InputChannel, 1, true},
     // The result is the fresh-contrast flag, 0 before any reply.
-    {"RequestContrast", CALL(measurements::RequestContrast(c, i, &o.byte[0])), Path::Queued,
-     "Con?EB\r", 9, 0, true},
-    {"RequestSetPoint", CALL(measurements::RequestSetPoint(c, i, &o.single[0])), Path::Queued,
-     "Set?B2\r", 11, 1, true},
+    {"RequestContrast", CALL(measurements::RequestContrast(c, i, &o.bytes[0])), Path::Queued,
+     "Con?EB\r", response::Contrast, 0, true},
+    {"RequestSetPoint", CALL(measurements::RequestSetPoint(c, i, &o.floats[0])), Path::Queued,
+     "Set?B2\r", response::SetPoint, 1, true},
     // Data log, gain and serial number: written at once; the meter does not answer here.
-    {"RequestPGA", CALL(measurements::RequestPGA(c, i, &o.byte[0])), Path::Written, "PGA?33\r", 10,
-     0, true},
-    {"RequestNumStoredReadings", CALL(measurements::RequestNumStoredReadings(c, i, &o.word[0])),
-     Path::Written, "Num?03\r", 12, 0, true},
+    {"RequestPGA", CALL(measurements::RequestPGA(c, i, &o.bytes[0])), Path::Written, "PGA?33\r",
+     response::Pga, 0, true},
+    {"RequestNumStoredReadings", CALL(measurements::RequestNumStoredReadings(c, i, &o.words[0])),
+     Path::Written, "Num?03\r", response::NumStoredReadings, 0, true},
     {"RequestNextStoredReading", CALL(measurements::RequestNextStoredReading(c, i)), Path::Written,
-     "Next3C\r", 13, 0, false},
+     "Next3C\r", response::NextStoredReading, 0, false},
     {"RequestStoredReading",
-     CALL(measurements::RequestStoredReading(c, i, &o.word[0], &o.word[1], &o.single[0],
-                                             &o.single[1], &o.byte[0], &o.word[2])),
-     Path::Written, "Dat?92\r", 14, 0, true},
-    {"RequestReadingNumber", CALL(measurements::RequestReadingNumber(c, i, &o.word[0])),
-     Path::Written, "Rec?BF\r", 15, 0, true},
-    {"RequestSN", CALL(measurements::RequestSN(c, i, &o.word[0])), Path::Written, "S/N?23\r", 16, 0,
-     true},
+     CALL(measurements::RequestStoredReading(c, i, &o.words[0], &o.words[1], &o.floats[0],
+                                             &o.floats[1], &o.bytes[0], &o.words[2])),
+     Path::Written, "Dat?92\r", response::StoredReading, 0, true},
+    {"RequestReadingNumber", CALL(measurements::RequestReadingNumber(c, i, &o.words[0])),
+     Path::Written, "Rec?BF\r", response::ReadingNumber, 0, true},
+    {"RequestSN", CALL(measurements::RequestSN(c, i, &o.words[0])), Path::Written, "S/N?23\r",
+     response::SerialNumber, 0, true},
 
     // Wavelength options.
     {"GetFiveFreqSetPoints",
      CALL(setpoints::GetFiveFreqSetPoints(
          c, Short(i),
-         std::array<uint16_t*, 5>{&o.word[0], &o.word[1], &o.word[2], &o.word[3], &o.word[4]}
+         std::array<uint16_t*, 5>{&o.words[0], &o.words[1], &o.words[2], &o.words[3], &o.words[4]}
              .data())),
-     Path::Queued, "Fav?04\r", 43, 0, true},
+     Path::Queued, "Fav?04\r", response::FiveFreqSetPoints, 0, true},
     {"SetFiveFreqSetPoints(slot 0, 450)",
      CALL(setpoints::SetFiveFreqSetPoints(c, Short(i), 0, 450)), Path::Queued, "Fav=x0101C205\r",
-     44, 1, false},
+     response::SetFiveFreqSetPoint, 1, false},
     {"SetFiveFreqSetPoints(slot 4, 0)", CALL(setpoints::SetFiveFreqSetPoints(c, Short(i), 4, 0)),
-     Path::Queued, "Fav=x050000EE\r", 44, 1, false},
+     Path::Queued, "Fav=x050000EE\r", response::SetFiveFreqSetPoint, 1, false},
     {"SetFiveFreqSetPoints(slot 2, 65535)",
      CALL(setpoints::SetFiveFreqSetPoints(c, Short(i), 2, 65535)), Path::Queued, "Fav=x03FFFFD4\r",
-     44, 1, false},
+     response::SetFiveFreqSetPoint, 1, false},
 
     // Reply number mode: "Hex" is the one command that goes without check digits.
-    {"SetHexMode", CALL(numbermode::SetHexMode(c, Short(i))), Path::Queued, "Hex\r", 23, 1, false},
-    {"SetDecMode", CALL(numbermode::SetDecMode(c, Short(i))), Path::Queued, "Dec8D\r", 24, 1,
-     false},
-    {"CheckHexStatus", CALL(numbermode::CheckHexStatus(c, Short(i))), Path::None, "", 0, 0, false},
+    {"SetHexMode", CALL(numbermode::SetHexMode(c, Short(i))), Path::Queued, "Hex\r",
+     response::HexMode, 1, false},
+    {"SetDecMode", CALL(numbermode::SetDecMode(c, Short(i))), Path::Queued, "Dec8D\r",
+     response::DecMode, 1, false},
+    {"CheckHexStatus", CALL(numbermode::CheckHexStatus(c, Short(i))), Path::None, "",
+     response::None, 0, false},
 
     // Queries.
     {"RequestCalDueDate",
      CALL(queries::RequestCalDueDate(
-         c, Short(i), std::array<uint8_t*, 3>{&o.byte[0], &o.byte[1], &o.byte[2]}.data())),
-     Path::Queued, "Cal?8E\r", 17, 1, true},
+         c, Short(i), std::array<uint8_t*, 3>{&o.bytes[0], &o.bytes[1], &o.bytes[2]}.data())),
+     Path::Queued, "Cal?8E\r", response::CalDueDate, 1, true},
     {"RequestTimeDate",
      CALL(queries::RequestTimeDate(
-         c, Short(i), std::array<uint8_t*, 3>{&o.byte[0], &o.byte[1], &o.byte[2]}.data())),
-     Path::Queued, "RTD?65\r", 18, 1, true},
+         c, Short(i), std::array<uint8_t*, 3>{&o.bytes[0], &o.bytes[1], &o.bytes[2]}.data())),
+     Path::Queued, "RTD?65\r", response::TimeDate, 1, true},
     {"RequestRTC",
-     CALL(queries::RequestRTC(c, Short(i),
-                              std::array<uint8_t*, 3>{&o.byte[0], &o.byte[1], &o.byte[2]}.data())),
-     Path::Queued, "RTC?0B\r", 19, 1, true},
-    {"RequestMode", CALL(queries::RequestMode(c, Short(i), &o.word[0])), Path::Queued, "Mod?19\r",
-     20, 1, true},
+     CALL(queries::RequestRTC(
+         c, Short(i), std::array<uint8_t*, 3>{&o.bytes[0], &o.bytes[1], &o.bytes[2]}.data())),
+     Path::Queued, "RTC?0B\r", response::Rtc, 1, true},
+    {"RequestMode", CALL(queries::RequestMode(c, Short(i), &o.words[0])), Path::Queued, "Mod?19\r",
+     response::Mode, 1, true},
     {"RequestIdentity(size 21)", CALL(queries::RequestIdentity(c, Short(i), o.text, 21)),
-     Path::Queued, "Who?63\r", 21, 1, true},
+     Path::Queued, "Who?63\r", response::Identity, 1, true},
     {"RequestLGC(size 64)", CALL(queries::RequestLGC(c, Short(i), o.text, 64)), Path::Queued,
-     "LGC?88\r", 22, 1, true},
-    {"RequestKeysPressed", CALL(queries::RequestKeysPressed(c, Short(i), &o.byte[0])), Path::Queued,
-     "Key?1F\r", 25, 1, true},
-    {"RequestLGA", CALL(queries::RequestLGA(c, Short(i), &o.single[0])), Path::Queued, "LGA?19\r",
-     26, 1, true},
+     "LGC?88\r", response::Lgc, 1, true},
+    {"RequestKeysPressed", CALL(queries::RequestKeysPressed(c, Short(i), &o.bytes[0])),
+     Path::Queued, "Key?1F\r", response::KeysPressed, 1, true},
+    {"RequestLGA", CALL(queries::RequestLGA(c, Short(i), &o.floats[0])), Path::Queued, "LGA?19\r",
+     response::Lga, 1, true},
     {"Read1WireBus",
      CALL(queries::Read1WireBus(
          c, Short(i),
-         std::array<uint8_t*, 4>{&o.byte[0], &o.byte[1], &o.byte[2], &o.byte[3]}.data())),
-     Path::Queued, "R1B27\r", 27, 1, true},
-    {"RequestCLD", CALL(queries::RequestCLD(c, Short(i), &o.byte[0])), Path::Queued, "CLD?BD\r", 28,
-     1, true},
+         std::array<uint8_t*, 4>{&o.bytes[0], &o.bytes[1], &o.bytes[2], &o.bytes[3]}.data())),
+     Path::Queued, "R1B27\r", response::OneWireBus, 1, true},
+    {"RequestCLD", CALL(queries::RequestCLD(c, Short(i), &o.bytes[0])), Path::Queued, "CLD?BD\r",
+     response::Cld, 1, true},
 
     // Settings and actions.
     {"SetCurrentInputChannel(2)", CALL(actions::SetCurrentInputChannel(c, Short(i), &o.channel)),
-     Path::Queued, "Inp=2D6\r", 30, 1, true},
+     Path::Queued, "Inp=2D6\r", response::SetInputChannel, 1, true},
     {"SetCurrentIrrSetPoint(1.0)", CALL(actions::SetCurrentIrrSetPoint(c, Short(i), &kOne)),
-     Path::Queued, "Set=0000803F51\r", 31, 1, false},
+     Path::Queued, "Set=0000803F51\r", response::SetIrrSetPoint, 1, false},
     {"SetCurrentIrrSetPoint(100.0)", CALL(actions::SetCurrentIrrSetPoint(c, Short(i), &kHundred)),
-     Path::Queued, "Set=0000C842BF\r", 31, 1, false},
+     Path::Queued, "Set=0000C842BF\r", response::SetIrrSetPoint, 1, false},
     {"SetCurrentIrrSetPoint(0.5)", CALL(actions::SetCurrentIrrSetPoint(c, Short(i), &kHalf)),
-     Path::Queued, "Set=0000003F4D\r", 31, 1, false},
+     Path::Queued, "Set=0000003F4D\r", response::SetIrrSetPoint, 1, false},
     {"SetCurrentIrrSetPoint(-1.0)", CALL(actions::SetCurrentIrrSetPoint(c, Short(i), &kMinusOne)),
-     Path::Queued, "Set=000080BF23\r", 31, 1, false},
+     Path::Queued, "Set=000080BF23\r", response::SetIrrSetPoint, 1, false},
     {"SetCurrentRefSetPoint(1.0)", CALL(actions::SetCurrentRefSetPoint(c, Short(i), &kOne)),
-     Path::Queued, "Ref=0000803FF0\r", 32, 1, false},
+     Path::Queued, "Ref=0000803FF0\r", response::SetRefSetPoint, 1, false},
     {"SetRTD(12, 31, 10)", CALL(actions::SetRTD(c, Short(i), 12, 31, 10)), Path::Queued,
-     "RTD=12/31/1034\r", 33, 1, false},
+     "RTD=12/31/1034\r", response::SetTimeDate, 1, false},
     {"SetRTD(5, 7, 9)", CALL(actions::SetRTD(c, Short(i), 5, 7, 9)), Path::Queued,
-     "RTD=05/07/09DB\r", 33, 1, false},
+     "RTD=05/07/09DB\r", response::SetTimeDate, 1, false},
     {"SetRTD(255, 255, 255)", CALL(actions::SetRTD(c, Short(i), 255, 255, 255)), Path::Queued,
-     "RTD=255/255/2550F\r", 33, 1, false},
+     "RTD=255/255/2550F\r", response::SetTimeDate, 1, false},
     {"SetRTC(9, 5, 0)", CALL(actions::SetRTC(c, Short(i), 9, 5, 0)), Path::Queued,
-     "RTC=09:05:00D2\r", 34, 1, false},
-    {"SetMode(3)", CALL(actions::SetMode(c, Short(i), 3)), Path::Queued, "Mod=3CC\r", 35, 1, false},
+     "RTC=09:05:00D2\r", response::SetRtc, 1, false},
+    {"SetMode(3)", CALL(actions::SetMode(c, Short(i), 3)), Path::Queued, "Mod=3CC\r",
+     response::SetMode, 1, false},
     {"SetMode(65535)", CALL(actions::SetMode(c, Short(i), 65535)), Path::Queued, "Mod=6553522\r",
-     35, 1, false},
-    {"Save", CALL(actions::Save(c, Short(i))), Path::Queued, "Save18\r", 36, 1, false},
+     response::SetMode, 1, false},
+    {"Save", CALL(actions::Save(c, Short(i))), Path::Queued, "Save18\r", response::Save, 1, false},
     {"AddCurrentReadingToDataLog", CALL(actions::AddCurrentReadingToDataLog(c, Short(i))),
-     Path::Queued, "DLogC0\r", 37, 1, false},
+     Path::Queued, "DLogC0\r", response::AddToDataLog, 1, false},
     {"SetLCDContrast(7)", CALL(actions::SetLCDContrast(c, Short(i), 7)), Path::Queued, "Con=765\r",
-     38, 1, false},
+     response::SetContrast, 1, false},
     {"SetLCDContrast(255)", CALL(actions::SetLCDContrast(c, Short(i), 255)), Path::Queued,
-     "Con=255C3\r", 38, 1, false},
+     "Con=255C3\r", response::SetContrast, 1, false},
     {"SetCustomLGAdapter(3)", CALL(actions::SetCustomLGAdapter(c, Short(i), 3)), Path::Queued,
-     "CLD=302\r", 39, 1, false},
+     "CLD=302\r", response::SetCld, 1, false},
     {"TurnRadiometerOff", CALL(actions::TurnRadiometerOff(c, Short(i))), Path::Queued, "Off26\r",
-     40, 1, false},
+     response::TurnOff, 1, false},
     {"PutRadiometerToSleep", CALL(actions::PutRadiometerToSleep(c, Short(i))), Path::Queued,
-     "Sleep94\r", 41, 1, false},
+     "Sleep94\r", response::Sleep, 1, false},
     {"PerformCalibrationCmd", CALL(actions::PerformCalibrationCmd(c, Short(i))), Path::Queued,
-     "DoCal71\r", 42, 1, false},
+     "DoCal71\r", response::PerformCalibration, 1, false},
 };
 
 #undef CALL
@@ -262,7 +230,7 @@ TEST_P(ExportTable, ActiveMeterGetsTheExactFrameAndCode)
 {
     const ExportRow& row = GetParam();
     Outputs outputs;
-    Mark(outputs);
+    outputs.Mark();
 
     EXPECT_EQ(row.run(comm, 0, outputs), row.result);
 
@@ -277,7 +245,8 @@ TEST_P(ExportTable, ActiveMeterGetsTheExactFrameAndCode)
         case Path::Written:
             EXPECT_EQ(Adapter().written, (std::vector<std::string>{row.frame}));
             EXPECT_TRUE(QueueEntries().empty());
-            EXPECT_EQ(Meter().PendingCode, 0);  // the exchange is over, answered or not
+            EXPECT_EQ(Meter().PendingCode,
+                      response::None);  // the exchange is over, answered or not
             break;
         case Path::None:
             EXPECT_TRUE(Adapter().written.empty());
@@ -291,13 +260,13 @@ TEST_P(ExportTable, InactiveMeterGetsNothingButStillHandsOutItsValues)
     const ExportRow& row = GetParam();
     comm.Active[0] = 0;
     Outputs outputs;
-    Mark(outputs);
+    outputs.Mark();
 
     EXPECT_EQ(row.run(comm, 0, outputs), 0);
 
     EXPECT_TRUE(QueueEntries().empty());
     EXPECT_TRUE(Adapter().written.empty());
-    EXPECT_EQ(Touched(outputs), row.outputsWhenInactive);
+    EXPECT_EQ(outputs.Touched(), row.outputsWhenInactive);
 }
 
 TEST_P(ExportTable, SlotWithoutMeterOrOutsideTheTableTouchesNothing)
@@ -314,9 +283,9 @@ TEST_P(ExportTable, SlotWithoutMeterOrOutsideTheTableTouchesNothing)
     for (uint32_t index : {1u, 2u, 254u, 255u, 65535u, 0x100FFu}) {
         SCOPED_TRACE(index);
         Outputs outputs;
-        Mark(outputs);
+        outputs.Mark();
         EXPECT_EQ(row.run(comm, index, outputs), 0);
-        EXPECT_FALSE(Touched(outputs));
+        EXPECT_FALSE(outputs.Touched());
     }
     EXPECT_EQ(driver.calls.size(), callsBefore);
     EXPECT_TRUE(QueueEntries().empty());
@@ -335,13 +304,15 @@ TEST_P(QueuedExportTable, FullQueueRefusesTheFrameButStillHandsOutValues)
     }
     const uint16_t writePos = Meter().QueueWritePos;
     Outputs outputs;
-    Mark(outputs);
+    outputs.Mark();
 
     EXPECT_EQ(row.run(comm, 0, outputs), 0);
 
     EXPECT_EQ(Meter().QueueWritePos, writePos);
-    EXPECT_EQ(QueueEntries().back(), (QueuedEntry{"Save18\r", 36}));
-    EXPECT_EQ(Touched(outputs), row.outputsWhenInactive);
+    const std::vector<QueuedEntry> queued = QueueEntries();
+    ASSERT_FALSE(queued.empty());
+    EXPECT_EQ(queued.back(), (QueuedEntry{"Save18\r", response::Save}));
+    EXPECT_EQ(outputs.Touched(), row.outputsWhenInactive);
 }
 
 INSTANTIATE_TEST_SUITE_P(Exports, QueuedExportTable, ::testing::ValuesIn(QueuedExports()), RowName);

@@ -30,7 +30,7 @@ TEST_F(PollingTest, FirstStatusRequestGoesOutOnTheEleventhCycleThenEveryTenth)
         if (Written().size() > before) {
             EXPECT_EQ(Written().back(), "Sta?40\r");
             cyclesWithStatus.push_back(cycle);
-            Meter().PendingCode = 0;  // as if the meter had answered at once
+            Meter().PendingCode = response::None;  // as if the meter had answered at once
         }
     }
     // Queued on cycles 11, 21, ...; each goes out on the cycle after it was queued.
@@ -39,19 +39,20 @@ TEST_F(PollingTest, FirstStatusRequestGoesOutOnTheEleventhCycleThenEveryTenth)
 
 TEST_F(PollingTest, QueuedCommandIsAnsweredAndDecodedByLaterCycles)
 {
-    comm.QueueCommand(0, "Pwr?", 2);
+    comm.QueueCommand(0, "Pwr?", response::OutputPower);
     comm.UpdateData();
+    ASSERT_FALSE(Written().empty());
     EXPECT_EQ(Written().back(), FrameOf("Pwr?"));
     MeterSends("Pwr=x3F800000");
     comm.UpdateData();
     EXPECT_FLOAT_EQ(Meter().OutputPower, 1.0f);
-    EXPECT_EQ(Meter().PendingCode, 0);
+    EXPECT_EQ(Meter().PendingCode, response::None);
 }
 
 TEST_F(PollingTest, InactiveOrClosedMeterIsNotPolled)
 {
     Meter().LinkOpen = 0;
-    comm.QueueCommand(0, "Pwr?", 2);
+    comm.QueueCommand(0, "Pwr?", response::OutputPower);
     comm.UpdateData();
     EXPECT_TRUE(Written().empty());
     EXPECT_EQ(driver.CountOf("FT_GetStatus"), 0u);
@@ -65,7 +66,7 @@ TEST_F(PollingTest, StatusPollOfAnInactiveSlotQueuesNothing)
     comm.Active[0] = 1;
     comm.QueueStatusPoll(0);
     EXPECT_EQ(Queued(0), "Sta?40\r");
-    EXPECT_EQ(Meter().CommandQueue[0].Code, 1);
+    EXPECT_EQ(Meter().CommandQueue[0].Code, response::Status);
 }
 
 // The synchronous exchange gives the same results in both timings; only the documented one
@@ -83,48 +84,48 @@ protected:
 TEST_P(ExchangeTest, WritesWaitsAndReturnsTheAcceptance)
 {
     MeterSends("Num=x0005");
-    EXPECT_EQ(comm.SendAndWait(0, FrameOf("Num?"), 12), 1);
+    EXPECT_EQ(comm.SendAndWait(0, FrameOf("Num?"), response::NumStoredReadings), 1);
     EXPECT_EQ(Written(), (std::vector<std::string>{"Num?03\r"}));
     EXPECT_EQ(pauses, Documented() ? std::vector<uint32_t>{100} : std::vector<uint32_t>{});
     EXPECT_EQ(Meter().NumStoredReadings, 5);
-    EXPECT_EQ(Meter().PendingCode, 0);
+    EXPECT_EQ(Meter().PendingCode, response::None);
 }
 
 TEST_P(ExchangeTest, RefusedWhileAQueuedCommandAwaitsItsReply)
 {
     comm.QueueStatusPoll(0);
     comm.SendNextQueued(0);
-    ASSERT_EQ(Meter().PendingCode, 1);
+    ASSERT_EQ(Meter().PendingCode, response::Status);
     const size_t writes = Written().size();
-    EXPECT_EQ(comm.SendAndWait(0, FrameOf("PGA?"), 10), 0);
+    EXPECT_EQ(comm.SendAndWait(0, FrameOf("PGA?"), response::Pga), 0);
     EXPECT_EQ(Written().size(), writes);
-    EXPECT_EQ(Meter().PendingCode, 1);
+    EXPECT_EQ(Meter().PendingCode, response::Status);
 }
 
 TEST_P(ExchangeTest, SilentMeterGivesZero)
 {
-    EXPECT_EQ(comm.SendAndWait(0, FrameOf("PGA?"), 10), 0);
+    EXPECT_EQ(comm.SendAndWait(0, FrameOf("PGA?"), response::Pga), 0);
     if (Documented()) {
         EXPECT_EQ(driver.CountOf("FT_GetStatus"), 249u);
     }
-    EXPECT_EQ(Meter().PendingCode, 0);
+    EXPECT_EQ(Meter().PendingCode, response::None);
 }
 
 TEST_P(ExchangeTest, RefusedOrErrReplyGivesZero)
 {
     Adapter().rx = "PGA=x01ZZ \r";  // no check digits
-    EXPECT_EQ(comm.SendAndWait(0, FrameOf("PGA?"), 10), 0);
-    EXPECT_EQ(Meter().PendingCode, 0);
+    EXPECT_EQ(comm.SendAndWait(0, FrameOf("PGA?"), response::Pga), 0);
+    EXPECT_EQ(Meter().PendingCode, response::None);
     MeterSends("Err");
-    EXPECT_EQ(comm.SendAndWait(0, FrameOf("PGA?"), 10), 0);
-    EXPECT_EQ(Meter().PendingCode, 0);
+    EXPECT_EQ(comm.SendAndWait(0, FrameOf("PGA?"), response::Pga), 0);
+    EXPECT_EQ(Meter().PendingCode, response::None);
 }
 
 TEST_P(ExchangeTest, OnAPulledAdapterFailsCleanly)
 {
     driver.Pull(0);
-    EXPECT_EQ(comm.SendAndWait(0, FrameOf("PGA?"), 10), 0);
-    EXPECT_EQ(Meter().PendingCode, 0);
+    EXPECT_EQ(comm.SendAndWait(0, FrameOf("PGA?"), response::Pga), 0);
+    EXPECT_EQ(Meter().PendingCode, response::None);
 }
 
 INSTANTIATE_TEST_SUITE_P(Timings, ExchangeTest,

@@ -19,7 +19,7 @@ protected:
 
 TEST_F(ReceptionTest, ReplySplitOverThreeReadsIsDispatchedOnceOnTheLast)
 {
-    Meter().PendingCode = 2;
+    Meter().PendingCode = response::OutputPower;
     Adapter().rx = ReplyLine("Pwr=x40490FDB");  // 13 + 2 + 1 + CR = 17 bytes
     Adapter().rx += "zzzzzzzz";                 // noise that must not survive the line
     EXPECT_EQ(ReadOnce(7), 0);
@@ -27,15 +27,17 @@ TEST_F(ReceptionTest, ReplySplitOverThreeReadsIsDispatchedOnceOnTheLast)
     EXPECT_EQ(Meter().LineIndex, 14);
     EXPECT_EQ(ReadOnce(5), 1);
     EXPECT_FLOAT_EQ(Meter().OutputPower, 3.14159265f);
-    EXPECT_EQ(Meter().PendingCode, 0);
+    EXPECT_EQ(Meter().PendingCode, response::None);
     EXPECT_EQ(Meter().LineIndex, 0);
     EXPECT_TRUE(Adapter().rx.empty());  // the receive queue was purged
-    EXPECT_EQ(driver.CallsOf("FT_Purge").back().args, (std::vector<uint64_t>{1}));
+    const auto purges = driver.CallsOf("FT_Purge");
+    ASSERT_FALSE(purges.empty());
+    EXPECT_EQ(purges.back().args, (std::vector<uint64_t>{1}));
 }
 
 TEST_F(ReceptionTest, BytesAfterTheCarriageReturnInTheSameChunkAreDiscarded)
 {
-    Meter().PendingCode = 20;
+    Meter().PendingCode = response::Mode;
     Adapter().rx = ReplyLine("Mod=x0003") + "Mod=x0009";
     EXPECT_EQ(ReadOnce(Adapter().rx.size()), 1);
     EXPECT_EQ(Meter().Mode, 3);
@@ -54,15 +56,16 @@ TEST_F(ReceptionTest, CheckDigitsMustBeUppercaseAndRight)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(std::string(c.line)));
-        Meter().PendingCode = 4;
+        Meter().PendingCode = response::Irradiance;
         Meter().UnexpectedReplyCount = 0;
         Adapter().rx = c.line;
         EXPECT_EQ(ReadOnce(Adapter().rx.size()), c.valid ? 1 : 0);
         if (c.valid) {
             EXPECT_STREQ(Meter().LineBuffer, "Irr?");  // cut before its check digits
-            EXPECT_EQ(Meter().PendingCode, 0);
+            EXPECT_EQ(Meter().PendingCode, response::None);
         } else {
-            EXPECT_EQ(Meter().PendingCode, 4);  // the reply time-out gives it up later
+            EXPECT_EQ(Meter().PendingCode,
+                      response::Irradiance);  // the reply time-out gives it up later
         }
     }
 }
@@ -70,7 +73,9 @@ TEST_F(ReceptionTest, CheckDigitsMustBeUppercaseAndRight)
 TEST_F(ReceptionTest, ValidLineWithNothingAwaitedIsOnlyCounted)
 {
     const float before = Meter().OutputPower;
-    for (uint16_t code : {uint16_t{0}, uint16_t{29}, uint16_t{61}, uint16_t{72}}) {
+    const uint16_t noCommand[] = {response::None, response::Unused29, response::Unused61,
+                                  response::Highest + 1};
+    for (uint16_t code : noCommand) {
         Meter().PendingCode = code;
         MeterSends("Pwr=x3F800000");
         EXPECT_EQ(ReadOnce(64), 1);
@@ -81,14 +86,14 @@ TEST_F(ReceptionTest, ValidLineWithNothingAwaitedIsOnlyCounted)
 
 TEST_F(ReceptionTest, OverlongLineIsDroppedWholeAndTheNextLineIsRead)
 {
-    Meter().PendingCode = 20;
+    Meter().PendingCode = response::Mode;
     Adapter().rx = std::string(100, '7') + "\r";
     for (int read = 0; read < 2; ++read) {
         EXPECT_EQ(ReadOnce(64), 0);
     }
     EXPECT_EQ(Meter().LineIndex, 0);
     EXPECT_EQ(Meter().Mode, 0);
-    EXPECT_EQ(Meter().PendingCode, 20);
+    EXPECT_EQ(Meter().PendingCode, response::Mode);
 
     MeterSends("Mod=x0004");
     EXPECT_EQ(ReadOnce(64), 1);
@@ -97,7 +102,7 @@ TEST_F(ReceptionTest, OverlongLineIsDroppedWholeAndTheNextLineIsRead)
 
 TEST_F(ReceptionTest, LineOfSixtyThreeCharactersFits)
 {
-    Meter().PendingCode = 22;
+    Meter().PendingCode = response::Lgc;
     const std::string text = "LGC=" + std::string(55, 'a') + ",ok";  // 62 + 2 + 1 = 65: too long
     MeterSends(text.substr(0, 60));                                  // 60 + 2 + 1 = 63
     EXPECT_EQ(ReadOnce(64), 1);
@@ -105,7 +110,7 @@ TEST_F(ReceptionTest, LineOfSixtyThreeCharactersFits)
 
 TEST_F(ReceptionTest, ReadFailureKeepsThePartialLine)
 {
-    Meter().PendingCode = 2;
+    Meter().PendingCode = response::OutputPower;
     Adapter().rx = "Pwr=x";
     EXPECT_EQ(ReadOnce(5), 0);
     driver.Fail("FT_Read", 0, 1);
@@ -125,7 +130,7 @@ TEST_F(ReceptionTest, StoredReadingFormsAndTheEndOfTheLog)
         SCOPED_TRACE(prefix);
         Meter().StoredReadingWords[0] = 0;
         Meter().ReplyOk = 0;
-        Meter().PendingCode = 14;
+        Meter().PendingCode = response::StoredReading;
         MeterSends(prefix + digits);
         ReadOnce(64);
         EXPECT_EQ(Meter().ReplyOk, 1);
@@ -138,7 +143,7 @@ TEST_F(ReceptionTest, StoredReadingFormsAndTheEndOfTheLog)
     }
 
     Meter().ReplyOk = 0;
-    Meter().PendingCode = 14;
+    Meter().PendingCode = response::StoredReading;
     MeterSends("End Of Datalog");
     EXPECT_EQ(ReadOnce(64), 1);
     EXPECT_EQ(Meter().ReplyOk, 0);
@@ -148,13 +153,13 @@ TEST_F(ReceptionTest, StoredReadingFormsAndTheEndOfTheLog)
 TEST_F(ReceptionTest, ErrRefusesOnlyTheCodesThatTestForIt)
 {
     Meter().PGA = 7;
-    Meter().PendingCode = 10;
+    Meter().PendingCode = response::Pga;
     MeterSends("PGA=x03 Err");
     ReadOnce(64);
     EXPECT_EQ(Meter().PGA, 7);
     EXPECT_EQ(Meter().ReplyOk, 0);
 
-    Meter().PendingCode = 12;
+    Meter().PendingCode = response::NumStoredReadings;
     MeterSends("Num=x0009Err");
     ReadOnce(64);
     EXPECT_EQ(Meter().NumStoredReadings, 9);
@@ -165,14 +170,14 @@ TEST_F(ReceptionTest, OneWireBusSecondPairOnlyWhenTheFirstTwoBytesAreSet)
 {
     Meter().OneWireBus[2] = 0x11;
     Meter().OneWireBus[3] = 0x22;
-    Meter().PendingCode = 27;
+    Meter().PendingCode = response::OneWireBus;
     MeterSends("R1B=x00--05-----------33-44");
     ReadOnce(64);
     EXPECT_EQ(Meter().OneWireBus[1], 0x05);
     EXPECT_EQ(Meter().OneWireBus[2], 0x11);
     EXPECT_EQ(Meter().OneWireBus[3], 0x22);
 
-    Meter().PendingCode = 27;
+    Meter().PendingCode = response::OneWireBus;
     MeterSends("R1B=x01--05-----------33-44");
     ReadOnce(64);
     EXPECT_EQ(Meter().OneWireBus[0], 0x01);
@@ -194,7 +199,7 @@ TEST_F(ReceptionTest, LgcKeepsTheTextAfterTheLastComma)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reply);
-        Meter().PendingCode = 22;
+        Meter().PendingCode = response::Lgc;
         MeterSends(c.reply);
         ReadOnce(64);
         EXPECT_STREQ(Meter().LGCText, c.kept);
@@ -203,30 +208,31 @@ TEST_F(ReceptionTest, LgcKeepsTheTextAfterTheLastComma)
 
 TEST_F(ReceptionTest, RefusedSettingIsQueuedAgainEachTime)
 {
-    comm.QueueCommand(0, "Con=40", 38);
+    comm.QueueCommand(0, "Con=40", response::SetContrast);
     comm.UpdateData();
+    ASSERT_FALSE(Written().empty());
     ASSERT_EQ(Written().back(), FrameOf("Con=40"));
     for (int refusal = 1; refusal <= 2; ++refusal) {
         SCOPED_TRACE(refusal);
         MeterSends("E1");
         comm.UpdateData();  // decodes the refusal and sends the frame again at once
-        EXPECT_EQ(Written().size(), static_cast<size_t>(refusal + 1));
+        ASSERT_EQ(Written().size(), static_cast<size_t>(refusal + 1));
         EXPECT_EQ(Written().back(), FrameOf("Con=40"));
-        EXPECT_EQ(Meter().PendingCode, 38);
+        EXPECT_EQ(Meter().PendingCode, response::SetContrast);
     }
     MeterSends("OK");
     comm.UpdateData();
     EXPECT_EQ(QueuedCount(), 0);
-    EXPECT_EQ(Meter().PendingCode, 0);
+    EXPECT_EQ(Meter().PendingCode, response::None);
 }
 
 TEST_F(ReceptionTest, RefusedNumberFormatIsRecorded)
 {
-    Meter().PendingCode = 23;
+    Meter().PendingCode = response::HexMode;
     MeterSends("OK");
     ReadOnce(64);
     EXPECT_EQ(Meter().LinkStatus & link_status::kNumberFormatRefused, 0);
-    Meter().PendingCode = 24;
+    Meter().PendingCode = response::DecMode;
     MeterSends("Err");
     ReadOnce(64);
     EXPECT_NE(Meter().LinkStatus & link_status::kNumberFormatRefused, 0);

@@ -117,7 +117,7 @@ TEST_F(SerialLinkTest, ReopenDropsTheDeadLinkAndReachesTheAdapterWhereverItIsNow
     CFTDIDevice& record = NewRecord();
     ASSERT_EQ(comm.OpenDevice(0), 1);
     const FT_HANDLE dead = record.Handle;
-    record.PendingCode = 7;  // a reply was awaited when the adapter went
+    record.PendingCode = response::Temperature;  // a reply was awaited when the adapter went
     record.LineIndex = 5;
     driver.Pull(0);
 
@@ -133,7 +133,7 @@ TEST_F(SerialLinkTest, ReopenDropsTheDeadLinkAndReachesTheAdapterWhereverItIsNow
     EXPECT_EQ(comm.ReopenDevice(0), 1);
     EXPECT_EQ(record.LinkOpen, 1);
     EXPECT_EQ(record.LinkStatus, 0);
-    EXPECT_EQ(record.PendingCode, 0);
+    EXPECT_EQ(record.PendingCode, response::None);
     EXPECT_EQ(record.LineIndex, 0);
     EXPECT_EQ(comm.WriteText(0, "Sta?40\r"), 1);
     EXPECT_EQ(driver.adapters[0].written, (std::vector<std::string>{"Sta?40\r"}));

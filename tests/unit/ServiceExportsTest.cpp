@@ -12,6 +12,7 @@
 #include "fakes/MeterFixture.h"
 #include "link/Text.h"
 #include "service/ServiceExports.h"
+#include "unit/ExportHarness.h"
 
 namespace tavrin::service {
 namespace {
@@ -19,6 +20,8 @@ namespace {
 using testing::FakeAdapter;
 using testing::FakeFtDriver;
 using testing::FrameOf;
+using testing::Outputs;
+using testing::Path;
 using testing::ReplyLine;
 
 // Notes which response code was awaited at the moment each frame went out, which is what the
@@ -37,142 +40,119 @@ public:
     std::vector<uint16_t> awaitedAtWrite;
 };
 
-// Every output any service export writes; filled with a marker byte so that an output the
-// library touched shows up.
-struct Outputs {
-    Outputs() { std::memset(static_cast<void*>(this), 0xBA, sizeof *this); }
-    bool Untouched() const
-    {
-        Outputs marked;
-        return std::memcmp(this, &marked, sizeof *this) == 0;
-    }
-
-    uint16_t word;
-    uint8_t bytes[3];
-    float floats[4];
-    int32_t number;
-};
-
-// How the frame of an export reaches the meter.
-enum class Path {
-    Now,     // written at once, the reply awaited on the caller's thread
-    Queued,  // queued; the next polling cycle writes it
-    None,    // the export sends nothing
-};
-
 struct ServiceCase {
     const char* label;
     int32_t (*call)(CTavrinComm& comm, uint32_t index, Outputs& out);
-    const char* text;  // the command text; its frame adds the check digits and a CR
-    uint16_t code;     // response code awaited for the reply
+    const char* text;   // the command text; its frame adds the check digits and a CR
+    ResponseCode code;  // response code awaited for the reply
     Path path;
     int32_t result;  // on an active meter that acknowledges (queued: once queued)
 };
 
 const ServiceCase kServiceCases[] = {
     {"SetWaveLength_365",
-     [](CTavrinComm& c, uint32_t i, Outputs&) { return SetWaveLength(c, i, 365); }, "SWL=x016D", 45,
-     Path::Queued, 1},
+     [](CTavrinComm& c, uint32_t i, Outputs&) { return SetWaveLength(c, i, 365); }, "SWL=x016D",
+     response::WaveLength, Path::Queued, 1},
     // The result is the flag of a fresh wavelength reply, and none has come.
     {"GetWaveLength",
-     [](CTavrinComm& c, uint32_t i, Outputs& o) { return GetWaveLength(c, i, &o.word); }, "SWL?",
-     45, Path::Queued, 0},
+     [](CTavrinComm& c, uint32_t i, Outputs& o) { return GetWaveLength(c, i, &o.words[0]); },
+     "SWL?", response::WaveLength, Path::Queued, 0},
     {"SetWavelengthCalData_405",
      [](CTavrinComm& c, uint32_t i, Outputs&) { return SetWavelengthCalData(c, i, 405, 1.0f); },
-     "XR40=x3F800000", 55, Path::Now, 1},
+     "XR40=x3F800000", response::SetWavelengthCalData, Path::Written, 1},
     {"GetWavelengthCalData_365",
      [](CTavrinComm& c, uint32_t i, Outputs& o) {
          return GetWavelengthCalData(c, i, 365, &o.floats[0]);
      },
-     "XR36?", 56, Path::Now, 1},
+     "XR36?", response::WavelengthCalData, Path::Written, 1},
     {"GetWavelengthCalData_369",
      [](CTavrinComm& c, uint32_t i, Outputs& o) {
          return GetWavelengthCalData(c, i, 369, &o.floats[0]);
      },
-     "XR36?", 56, Path::Now, 1},
+     "XR36?", response::WavelengthCalData, Path::Written, 1},
     {"SetHWGainData_1_2",
      [](CTavrinComm& c, uint32_t i, Outputs&) { return SetHWGainData(c, i, 1, 2, -2.5f); },
-     "HG12=xC0200000", 57, Path::Now, 1},
+     "HG12=xC0200000", response::SetHwGainData, Path::Written, 1},
     {"GetHWGainData_1_2",
      [](CTavrinComm& c, uint32_t i, Outputs& o) { return GetHWGainData(c, i, 1, 2, &o.floats[0]); },
-     "HG12?", 58, Path::Now, 1},
+     "HG12?", response::HwGainData, Path::Written, 1},
     {"SetHeadSerialNumber_1234",
      [](CTavrinComm& c, uint32_t i, Outputs&) { return SetHeadSerialNumber(c, i, 1234); },
-     "SHS=x04D2", 49, Path::Now, 1},
+     "SHS=x04D2", response::SetHeadSerialNumber, Path::Written, 1},
     {"SetHeadSerialNumber_65535",
      [](CTavrinComm& c, uint32_t i, Outputs&) { return SetHeadSerialNumber(c, i, 65535); },
-     "SHS=xFFFF", 49, Path::Now, 1},
+     "SHS=xFFFF", response::SetHeadSerialNumber, Path::Written, 1},
     {"SetHeadSerialNumber_65541",
      [](CTavrinComm& c, uint32_t i, Outputs&) { return SetHeadSerialNumber(c, i, 65541); },
-     "SHS=x0005", 49, Path::Now, 1},
+     "SHS=x0005", response::SetHeadSerialNumber, Path::Written, 1},
     {"GetHeadSerialNumber",
-     [](CTavrinComm& c, uint32_t i, Outputs& o) { return GetHeadSerialNumber(c, i, &o.word); },
-     "SHS?", 50, Path::Now, 1},
+     [](CTavrinComm& c, uint32_t i, Outputs& o) { return GetHeadSerialNumber(c, i, &o.words[0]); },
+     "SHS?", response::HeadSerialNumber, Path::Written, 1},
     {"SetSerialNumber_42",
-     [](CTavrinComm& c, uint32_t i, Outputs&) { return SetSerialNumber(c, i, 42); }, "S/N=0042", 64,
-     Path::Now, 1},
+     [](CTavrinComm& c, uint32_t i, Outputs&) { return SetSerialNumber(c, i, 42); }, "S/N=0042",
+     response::SetSerialNumber, Path::Written, 1},
     {"SetSerialNumber_65536_plus_42",
      [](CTavrinComm& c, uint32_t i, Outputs&) { return SetSerialNumber(c, i, 65536 + 42); },
-     "S/N=0042", 64, Path::Now, 1},
+     "S/N=0042", response::SetSerialNumber, Path::Written, 1},
     {"SetCalDueDate_1_15_12",
      [](CTavrinComm& c, uint32_t i, Outputs&) { return SetCalDueDate(c, i, 1, 15, 12); },
-     "Cal=01/15/12", 63, Path::Now, 1},
+     "Cal=01/15/12", response::SetCalDueDate, Path::Written, 1},
     {"SetOPRCalDueDate_12_31_11",
      [](CTavrinComm& c, uint32_t i, Outputs&) { return SetOPRCalDueDate(c, i, 12, 31, 11); },
-     "SCD=12/31/11", 47, Path::Now, 1},
+     "SCD=12/31/11", response::SetOprCalDueDate, Path::Written, 1},
     {"RequestOPRCalDueDate",
      [](CTavrinComm& c, uint32_t i, Outputs& o) {
          return RequestOPRCalDueDate(c, i, &o.bytes[0], &o.bytes[1], &o.bytes[2]);
      },
-     "SCD?", 48, Path::Queued, 1},
+     "SCD?", response::OprCalDueDate, Path::Queued, 1},
     {"SetGainControlState_1",
      [](CTavrinComm& c, uint32_t i, Outputs&) { return SetGainControlState(c, i, 1); }, "KGC=x01",
-     51, Path::Now, 1},
+     response::SetGainControlState, Path::Written, 1},
     {"SetGainControlState_257",
      [](CTavrinComm& c, uint32_t i, Outputs&) { return SetGainControlState(c, i, 257); }, "KGC=x01",
-     51, Path::Now, 1},
+     response::SetGainControlState, Path::Written, 1},
     {"GetGainControlState",
      [](CTavrinComm& c, uint32_t i, Outputs& o) { return GetGainControlState(c, i, &o.bytes[0]); },
-     "KGC?", 52, Path::Now, 1},
+     "KGC?", response::GainControlState, Path::Written, 1},
     {"SetGainControlLevel_7",
      [](CTavrinComm& c, uint32_t i, Outputs&) { return SetGainControlLevel(c, i, 7); }, "SGC=x07",
-     53, Path::Now, 1},
+     response::SetGainControlLevel, Path::Written, 1},
     {"GetGainControlLevel",
      [](CTavrinComm& c, uint32_t i, Outputs& o) { return GetGainControlLevel(c, i, &o.bytes[0]); },
-     "SGC?", 54, Path::Now, 1},
+     "SGC?", response::GainControlLevel, Path::Written, 1},
     {"SetCalibrationMode_2",
      [](CTavrinComm& c, uint32_t i, Outputs&) { return SetCalibrationMode(c, i, 2); }, "SCM=x02",
-     59, Path::Now, 1},
+     response::SetCalibrationMode, Path::Written, 1},
     {"GetCalibrationMode",
      [](CTavrinComm& c, uint32_t i, Outputs& o) { return GetCalibrationMode(c, i, &o.bytes[0]); },
-     "SCM?", 60, Path::Now, 1},
+     "SCM?", response::CalibrationMode, Path::Written, 1},
     {"SetPGA_3", [](CTavrinComm& c, uint32_t i, Outputs&) { return SetPGA(c, i, 3); }, "PGA=x03",
-     71, Path::Now, 1},
+     response::SetPga, Path::Written, 1},
     {"GetOffsetSlope",
      [](CTavrinComm& c, uint32_t i, Outputs& o) {
          return GetOffsetSlope(c, i, &o.floats[0], &o.floats[1], &o.floats[2], &o.floats[3]);
      },
-     "Xfr?", 62, Path::Now, 1},
+     "Xfr?", response::OffsetSlope, Path::Written, 1},
     {"GetCurrentOffsetSlope",
-     [](CTavrinComm&, uint32_t, Outputs&) { return GetCurrentOffsetSlope(); }, "", 0, Path::None,
-     0},
+     [](CTavrinComm&, uint32_t, Outputs&) { return GetCurrentOffsetSlope(); }, "", response::None,
+     Path::None, 0},
     {"SetTMOData_1", [](CTavrinComm& c, uint32_t i, Outputs&) { return SetTMOData(c, i, 1.0f); },
-     "Xbt=x3F800000", 65, Path::Now, 1},
+     "Xbt=x3F800000", response::SetTmoData, Path::Written, 1},
     {"SetTMSData_0_5", [](CTavrinComm& c, uint32_t i, Outputs&) { return SetTMSData(c, i, 0.5f); },
-     "Xmt=x3F000000", 66, Path::Now, 1},
+     "Xmt=x3F000000", response::SetTmsData, Path::Written, 1},
     {"SetTPOData_minus_100",
      [](CTavrinComm& c, uint32_t i, Outputs&) { return SetTPOData(c, i, -100.0f); },
-     "Xbr=xC2C80000", 67, Path::Now, 1},
+     "Xbr=xC2C80000", response::SetTpoData, Path::Written, 1},
     {"SetTPSData_minus_2_5",
      [](CTavrinComm& c, uint32_t i, Outputs&) { return SetTPSData(c, i, -2.5f); }, "Xmr=xC0200000",
-     68, Path::Now, 1},
+     response::SetTpsData, Path::Written, 1},
     {"SetDefaults", [](CTavrinComm& c, uint32_t i, Outputs&) { return SetDefaults(c, i); }, "Def",
-     70, Path::Now, 1},
+     response::SetDefaults, Path::Written, 1},
     {"SendPWD", [](CTavrinComm& c, uint32_t i, Outputs&) { return SendPWD(c, i, "Kq7!zR 2#pX"); },
-     "Psw=Kq7!zR 2#pX", 69, Path::Now, 1},
+     "Psw=Kq7!zR 2#pX", response::Password, Path::Written, 1},
     {"GetSoftwareVersion",
      [](CTavrinComm& c, uint32_t i, Outputs& o) { return GetSoftwareVersion(c, i, &o.number); },
-     "Who?", 21, Path::Queued, 1},
+     "Who?", response::Identity, Path::Queued, 1},
 };
 
 void PrintTo(const ServiceCase& c, std::ostream* os)
@@ -220,7 +200,7 @@ std::vector<ServiceCase> CasesSentAtOnce()
 {
     std::vector<ServiceCase> cases;
     for (const ServiceCase& c : kServiceCases) {
-        if (c.path == Path::Now) {
+        if (c.path == Path::Written) {
             cases.push_back(c);
         }
     }
@@ -233,17 +213,17 @@ INSTANTIATE_TEST_SUITE_P(EverySynchronousExport, SynchronousServiceExport,
 TEST_P(ServiceExportTable, SendsItsFrameAwaitingItsCode)
 {
     const ServiceCase& c = GetParam();
-    if (c.path == Path::Now) {
+    if (c.path == Path::Written) {
         MeterSends("OK");
     }
     EXPECT_EQ(c.call(comm, 0, out), c.result);
 
     switch (c.path) {
-        case Path::Now:
+        case Path::Written:
             ASSERT_EQ(Written().size(), 1u);
             EXPECT_EQ(Written()[0], FrameOf(c.text));
             EXPECT_EQ(driver.awaitedAtWrite, (std::vector<uint16_t>{c.code}));
-            EXPECT_EQ(Meter().PendingCode, 0);  // the exchange is over
+            EXPECT_EQ(Meter().PendingCode, response::None);  // the exchange is over
             break;
         case Path::Queued:
             EXPECT_TRUE(Written().empty());
@@ -255,7 +235,7 @@ TEST_P(ServiceExportTable, SendsItsFrameAwaitingItsCode)
         case Path::None:
             comm.UpdateData();
             EXPECT_TRUE(Written().empty());
-            EXPECT_TRUE(out.Untouched());
+            EXPECT_TRUE(!out.Touched());
             break;
     }
 }
@@ -263,7 +243,7 @@ TEST_P(ServiceExportTable, SendsItsFrameAwaitingItsCode)
 TEST_P(ServiceExportTable, HighBitsOfTheIndexAreIgnored)
 {
     const ServiceCase& c = GetParam();
-    if (c.path == Path::Now) {
+    if (c.path == Path::Written) {
         MeterSends("OK");
     }
     EXPECT_EQ(c.call(comm, 0x10000, out), c.result);
@@ -290,7 +270,7 @@ TEST_P(ServiceExportTable, IndexOutsideTheTableOrWithoutRecordTouchesNothing)
     for (uint32_t index : {255u, 0xFFFFu, 0x1FFFFu, 1u}) {  // slot 1 holds no meter
         SCOPED_TRACE(index);
         EXPECT_EQ(c.call(comm, index, out), 0);
-        EXPECT_TRUE(out.Untouched());
+        EXPECT_TRUE(!out.Touched());
     }
     comm.UpdateData();
     EXPECT_TRUE(Written().empty());
@@ -309,24 +289,24 @@ TEST_P(SynchronousServiceExport, SilentMeterGivesZero)
     const ServiceCase& c = GetParam();
     EXPECT_EQ(c.call(comm, 0, out), 0);
     EXPECT_EQ(Written().size(), 1u);
-    EXPECT_EQ(Meter().PendingCode, 0);
+    EXPECT_EQ(Meter().PendingCode, response::None);
 }
 
 TEST_P(ServiceExportTable, NothingIsSentWhileThePollingCycleAwaitsAReply)
 {
     const ServiceCase& c = GetParam();
     // A queued status request has gone out and its reply is still awaited.
-    ASSERT_EQ(comm.QueueCommand(0, "Sta?", 1), 1);
+    ASSERT_EQ(comm.QueueCommand(0, "Sta?", response::Status), 1);
     comm.UpdateData();
-    ASSERT_EQ(Meter().PendingCode, 1);
+    ASSERT_EQ(Meter().PendingCode, response::Status);
     Adapter().written.clear();
 
     const int32_t result = c.call(comm, 0, out);
-    if (c.path == Path::Now) {
+    if (c.path == Path::Written) {
         EXPECT_EQ(result, 0);
     }
     EXPECT_TRUE(Written().empty());
-    EXPECT_EQ(Meter().PendingCode, 1);
+    EXPECT_EQ(Meter().PendingCode, response::Status);
 }
 
 // Values that do not fit their form after narrowing, and passwords the meter cannot take,
@@ -419,7 +399,7 @@ TEST_F(ServiceTest, QueryWhileAReplyIsAwaitedHandsOutTheStoredValueAtOnce)
     Meter().CalDataValue = 2.5f;
     ASSERT_EQ(GetSoftwareVersion(comm, 0, &out.number), 1);
     comm.UpdateData();  // "Who?" goes out; its reply is awaited
-    ASSERT_EQ(Meter().PendingCode, 21);
+    ASSERT_EQ(Meter().PendingCode, response::Identity);
 
     MeterSends("HG12=x3F800000");
     EXPECT_EQ(GetHWGainData(comm, 0, 1, 2, &value), 0);

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "service/NumberForms.h"
-#include "service/ServiceExchange.h"
+#include "link/Framing.h"
 #include "service/SoftwareVersion.h"
 
 namespace tavrin::service {

@@ -12,6 +12,12 @@ namespace {
 using testing::FrameOf;
 using testing::ReplyLine;
 
+// How a traced line names the code it was read under.
+std::string ForCode(ResponseCode code)
+{
+    return " for code " + std::to_string(code);
+}
+
 class TraceTest : public testing::OneMeter {
 protected:
     void SetUp() override
@@ -45,7 +51,8 @@ TEST_F(TraceTest, QueuedCommandShowsItsFrameAndItsReplyWithTheCode)
     MeterSends("Pwr=x3F59999A");
     comm.UpdateData();
     const std::string line = ReplyLine("Pwr=x3F59999A");
-    EXPECT_EQ(OnlyLine(), "received \"" + line.substr(0, line.size() - 1) + "\\r\" for code 2");
+    EXPECT_EQ(OnlyLine(), "received \"" + line.substr(0, line.size() - 1) + "\\r\"" +
+                              ForCode(response::OutputPower));
 }
 
 TEST_F(TraceTest, RefusedLinesSayWhy)
@@ -58,13 +65,14 @@ TEST_F(TraceTest, RefusedLinesSayWhy)
     };
     const std::string overlong(70, 'x');
     const Case cases[] = {
-        {"wrong check digits", 4, "Irr?0C \r",
-         "refused \"Irr?0C \\r\" for code 4: wrong check digits"},
-        {"overlong", 4, overlong + "\r", "refused \"\" for code 4: longer than 63 characters"},
-        {"Err where tested", 16, ReplyLine("Err"),
-         "refused \"" + ReplyLine("Err").substr(0, 6) +
-             "\\r\" for code 16: the meter answered Err"},
-        {"no command awaits it", 0, ReplyLine("Sta=x01"),
+        {"wrong check digits", response::Irradiance, "Irr?0C \r",
+         "refused \"Irr?0C \\r\"" + ForCode(response::Irradiance) + ": wrong check digits"},
+        {"overlong", response::Irradiance, overlong + "\r",
+         "refused \"\"" + ForCode(response::Irradiance) + ": longer than 63 characters"},
+        {"Err where tested", response::SerialNumber, ReplyLine("Err"),
+         "refused \"" + ReplyLine("Err").substr(0, 6) + "\\r\"" + ForCode(response::SerialNumber) +
+             ": the meter answered Err"},
+        {"no command awaits it", response::None, ReplyLine("Sta=x01"),
          "received \"" + ReplyLine("Sta=x01").substr(0, 10) + "\\r\" with no command awaiting it"},
     };
     for (const Case& c : cases) {
@@ -85,8 +93,8 @@ TEST_F(TraceTest, ExchangeWithoutAReplySaysSo)
     uint16_t serial = 0;
     EXPECT_EQ(measurements::RequestSN(comm, 0, &serial), 0);
     ASSERT_EQ(trace.lines.size(), 2u);
-    EXPECT_EQ(trace.lines[1],
-              "slot 0 TV000001: no reply for code 16: no complete line within the exchange");
+    EXPECT_EQ(trace.lines[1], "slot 0 TV000001: no reply" + ForCode(response::SerialNumber) +
+                                  ": no complete line within the exchange");
 
     // A queued command's reply is given up after 100 cycles.
     float power = 0;
@@ -94,7 +102,11 @@ TEST_F(TraceTest, ExchangeWithoutAReplySaysSo)
     for (int cycle = 0; cycle < 102; ++cycle) {
         comm.UpdateData();
     }
-    EXPECT_EQ(trace.With("no reply for code 2: given up after 100 polling cycles").size(), 1u);
+    EXPECT_EQ(trace
+                  .With("no reply" + ForCode(response::OutputPower) +
+                        ": given up after 100 polling cycles")
+                  .size(),
+              1u);
 }
 
 TEST_F(TraceTest, PasswordNeverAppears)

@@ -7,6 +7,7 @@
 
 #include "doctor/UdevRules.h"
 #include "doctor/UsbAdapters.h"
+#include "link/AdapterIds.h"
 #include "system/PortHolders.h"
 
 namespace tavrin::cli {
@@ -60,7 +61,8 @@ void CheckTtySystem(const TtyRoots& roots, Report& report)
 {
     std::vector<fs::path> seen;  // USB devices of the adapters reported so far
     for (const TtyAdapter& adapter : ListTtyAdapters(roots)) {
-        if (!IsMeterAdapter(adapter.vendorId, adapter.productId)) {
+        // The tty backend lists more than the meter's adapters; the doctor reports only these.
+        if (!adapter_ids::IsMeterOrServiceAdapter(adapter.vendorId, adapter.productId)) {
             continue;
         }
         NoteAdapter(report, adapter.vendorId, adapter.productId, adapter.usbDevice,

@@ -4,16 +4,11 @@
 #include <cstdio>
 
 #include "ftd2xx/tty/SysfsAdapters.h"
+#include "link/AdapterIds.h"
 
 namespace tavrin::cli {
 
 namespace fs = std::filesystem;
-
-bool IsMeterAdapter(uint16_t vendorId, uint16_t productId)
-{
-    return (vendorId == 0x0403 && productId == 0xB89C) ||
-           (productId >= 0xB898 && productId <= 0xB89F);
-}
 
 std::string IdsText(uint16_t vendorId, uint16_t productId)
 {
@@ -30,7 +25,8 @@ std::vector<UsbAdapter> MeterAdaptersOnBus(const fs::path& sysfsRoot)
          !error && entry != fs::directory_iterator(); entry.increment(error)) {
         const auto vendorId = ReadHexId(entry->path() / "idVendor");
         const auto productId = ReadHexId(entry->path() / "idProduct");
-        if (!vendorId || !productId || !IsMeterAdapter(*vendorId, *productId)) {
+        if (!vendorId || !productId ||
+            !adapter_ids::IsMeterOrServiceAdapter(*vendorId, *productId)) {
             continue;
         }
         UsbAdapter adapter;

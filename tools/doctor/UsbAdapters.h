@@ -18,10 +18,6 @@ struct UsbAdapter {
     std::string serialNumber;  // empty when the adapter reports none
 };
 
-// The meter's adapter: vendor 0403 with product b89c, or any vendor with a product from b898
-// to b89f (the IDs the adapter shows in program mode).
-bool IsMeterAdapter(uint16_t vendorId, uint16_t productId);
-
 // "0403:b89c"
 std::string IdsText(uint16_t vendorId, uint16_t productId);
 

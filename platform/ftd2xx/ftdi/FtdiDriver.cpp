@@ -6,6 +6,7 @@
 
 #include "ftd2xx/ftdi/FtdiBackend.h"
 #include "ftd2xx/ftdi/ProgramData.h"
+#include "link/ListingFlags.h"
 
 namespace tavrin {
 
@@ -37,14 +38,15 @@ FT_STATUS FtdiDriver::OnPort(FT_HANDLE handle, Operation operation)
 
 FT_STATUS FtdiDriver::FT_ListDevices(void* arg1, void* arg2, DWORD flags)
 {
-    if (flags == FT_LIST_NUMBER_ONLY) {
+    const ListingRequest request = ReadListingFlags(flags);
+    if (request == ListingRequest::Count) {
         if (arg1 == nullptr) {
             return FT_INVALID_PARAMETER;
         }
         *static_cast<DWORD*>(arg1) = static_cast<DWORD>(m_adapters.Count());
         return FT_OK;
     }
-    if (flags == (FT_LIST_BY_INDEX | FT_OPEN_BY_SERIAL_NUMBER)) {
+    if (request == ListingRequest::SerialNumber) {
         if (arg2 == nullptr) {
             return FT_INVALID_PARAMETER;
         }

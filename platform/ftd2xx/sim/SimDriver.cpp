@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "bus/SimBus.h"
+#include "link/ListingFlags.h"
 
 namespace tavrin {
 
@@ -44,15 +45,16 @@ SimDriver::SimDriver()
 FT_STATUS SimDriver::FT_ListDevices(void* arg1, void* arg2, DWORD flags)
 {
     SimBus& bus = Driven();
-    if ((flags & FT_LIST_NUMBER_ONLY) != 0) {
+    const ListingRequest request = ReadListingFlags(flags);
+    if (request == ListingRequest::Count) {
         return bus.CountAdapters(static_cast<DWORD*>(arg1));
     }
-    if (flags == (FT_LIST_BY_INDEX | FT_OPEN_BY_SERIAL_NUMBER)) {
+    if (request == ListingRequest::SerialNumber) {
         // The index travels in the pointer argument itself.
         const auto index = static_cast<DWORD>(reinterpret_cast<uintptr_t>(arg1));
         return bus.SerialNumberAt(index, static_cast<char*>(arg2), kSerialBufferSize);
     }
-    return FT_INVALID_PARAMETER;  // listings by description or location are not offered
+    return FT_NOT_SUPPORTED;  // listings by description or location are not offered
 }
 
 FT_STATUS SimDriver::FT_OpenEx(void* arg, DWORD flags, FT_HANDLE* handle)

@@ -6,14 +6,13 @@
 #include <string_view>
 #include <system_error>
 
+#include "link/AdapterIds.h"
+
 namespace tavrin {
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr uint16_t kAdapterVendorId = 0x0403;
-constexpr uint16_t kFirstMeterProductId = 0xB898;
-constexpr uint16_t kLastMeterProductId = 0xB89F;
 constexpr std::size_t kMaxAttributeBytes = 4096;
 
 bool IsInside(const fs::path& path, const fs::path& root)
@@ -77,12 +76,6 @@ TtyRoots TtyRootsFromEnvironment()
 {
     return {RootFromEnvironment("TAVRIN_SYSFS_ROOT", "/sys"),
             RootFromEnvironment("TAVRIN_DEV_ROOT", "/dev")};
-}
-
-bool IsMeterAdapterId(uint16_t vendorId, uint16_t productId)
-{
-    return vendorId == kAdapterVendorId ||
-           (productId >= kFirstMeterProductId && productId <= kLastMeterProductId);
 }
 
 std::optional<fs::path> FindUsbDevice(const fs::path& entry, const fs::path& sysfsRoot)
@@ -162,7 +155,8 @@ std::vector<TtyAdapter> ListTtyAdapters(const TtyRoots& roots)
             continue;
         const auto vendorId = ReadHexId(*usbDevice / "idVendor");
         const auto productId = ReadHexId(*usbDevice / "idProduct");
-        if (!vendorId || !productId || !IsMeterAdapterId(*vendorId, *productId))
+        if (!vendorId || !productId ||
+            !adapter_ids::IsAdapterVendorOrServiceProduct(*vendorId, *productId))
             continue;
         adapter.usbDevice = *usbDevice;
         adapter.vendorId = *vendorId;

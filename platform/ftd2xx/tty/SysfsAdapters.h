@@ -35,10 +35,6 @@ struct TtyAdapter {
     std::string serialNumber;         // from serial; empty when the device has none
 };
 
-// The USB product IDs that the meter's adapter shows in its normal and program modes come
-// from any vendor ID; everything else must carry the adapter vendor's own ID.
-bool IsMeterAdapterId(uint16_t vendorId, uint16_t productId);
-
 // Adapters in name order. An entry that vanishes while it is read is left out.
 std::vector<TtyAdapter> ListTtyAdapters(const TtyRoots& roots);
 

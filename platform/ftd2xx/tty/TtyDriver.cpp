@@ -8,6 +8,7 @@
 
 #include "ftd2xx/tty/TtyBackend.h"
 #include "ftd2xx/tty/UsbReset.h"
+#include "link/ListingFlags.h"
 
 namespace tavrin {
 namespace fs = std::filesystem;
@@ -124,13 +125,14 @@ FT_STATUS TtyDriver::HeldPortWaiting(Link& link, DWORD* rxBytes)
 
 FT_STATUS TtyDriver::FT_ListDevices(void* arg1, void* arg2, DWORD flags)
 {
-    if (flags == FT_LIST_NUMBER_ONLY) {
+    const ListingRequest request = ReadListingFlags(flags);
+    if (request == ListingRequest::Count) {
         if (arg1 == nullptr)
             return FT_INVALID_PARAMETER;
         *static_cast<DWORD*>(arg1) = static_cast<DWORD>(m_listing.Current().size());
         return FT_OK;
     }
-    if (flags == (FT_LIST_BY_INDEX | FT_OPEN_BY_SERIAL_NUMBER)) {
+    if (request == ListingRequest::SerialNumber) {
         if (arg2 == nullptr)
             return FT_INVALID_PARAMETER;
         const auto index = static_cast<std::size_t>(reinterpret_cast<uintptr_t>(arg1));

@@ -92,42 +92,78 @@ FAKE_EXPORT int32_t SetFiveFreqSetPoints(uint16_t index, uint16_t slot, uint16_t
         return 0;                  \
     }
 
+/* clang-format off */
 UNCALLED(DataReady)
-UNCALLED(GetDeviceName) UNCALLED(GetDeviceDescription) UNCALLED(SetDeviceName) UNCALLED(
-    GetInformation) UNCALLED(SetProgramMode) UNCALLED(GetUnitStatus) UNCALLED(GetOutputPower)
-    UNCALLED(RequestReference) UNCALLED(RequestIrradiance) UNCALLED(RequestCLA) UNCALLED(RequestAD)
-        UNCALLED(RequestTemperature) UNCALLED(RequestInputChannel) UNCALLED(
-            RequestContrast) UNCALLED(RequestPGA) UNCALLED(RequestSetPoint)
-            UNCALLED(RequestNumStoredReadings) UNCALLED(RequestNextStoredReading) UNCALLED(
-                RequestStoredReading) UNCALLED(RequestReadingNumber) UNCALLED(RequestSN)
-                UNCALLED(RequestCalDueDate) UNCALLED(RequestTimeDate) UNCALLED(RequestRTC) UNCALLED(
-                    RequestMode) UNCALLED(RequestIdentity) UNCALLED(RequestLGC) UNCALLED(SetDecMode)
-                    UNCALLED(RequestKeysPressed) UNCALLED(RequestLGA) UNCALLED(Read1WireBus)
-                        UNCALLED(RequestCLD) UNCALLED(SetCurrentInputChannel) UNCALLED(
-                            SetCurrentIrrSetPoint) UNCALLED(SetCurrentRefSetPoint) UNCALLED(SetRTD)
-                            UNCALLED(SetRTC) UNCALLED(SetMode) UNCALLED(Save) UNCALLED(
-                                AddCurrentReadingToDataLog) UNCALLED(SetLCDContrast)
-                                UNCALLED(SetCustomLGAdapter) UNCALLED(TurnRadiometerOff) UNCALLED(
-                                    PutRadiometerToSleep) UNCALLED(PerformCalibrationCmd)
-                                    UNCALLED(GetSoftwareVersion) UNCALLED(WakeRadiometer)
-                                        UNCALLED(SetWaveLength) UNCALLED(GetWaveLength) UNCALLED(
-                                            RequestOPRCalDueDate) UNCALLED(SetOPRCalDueDate)
-                                            UNCALLED(SetHeadSerialNumber) UNCALLED(
-                                                GetHeadSerialNumber) UNCALLED(SetGainControlState)
-                                                UNCALLED(GetGainControlState) UNCALLED(
-                                                    SetGainControlLevel)
-                                                    UNCALLED(GetGainControlLevel) UNCALLED(
-                                                        SetWavelengthCalData)
-                                                        UNCALLED(GetWavelengthCalData) UNCALLED(
-                                                            SetHWGainData) UNCALLED(GetHWGainData)
-                                                            UNCALLED(SetCalibrationMode)
-                                                                UNCALLED(GetCalibrationMode)
+UNCALLED(GetDeviceName)
+UNCALLED(GetDeviceDescription)
+UNCALLED(SetDeviceName)
+UNCALLED(GetInformation)
+UNCALLED(SetProgramMode)
+UNCALLED(GetUnitStatus)
+UNCALLED(GetOutputPower)
+UNCALLED(RequestReference)
+UNCALLED(RequestIrradiance)
+UNCALLED(RequestCLA)
+UNCALLED(RequestAD)
+UNCALLED(RequestTemperature)
+UNCALLED(RequestInputChannel)
+UNCALLED(RequestContrast)
+UNCALLED(RequestPGA)
+UNCALLED(RequestSetPoint)
+UNCALLED(RequestNumStoredReadings)
+UNCALLED(RequestNextStoredReading)
+UNCALLED(RequestStoredReading)
+UNCALLED(RequestReadingNumber)
+UNCALLED(RequestSN)
+UNCALLED(RequestCalDueDate)
+UNCALLED(RequestTimeDate)
+UNCALLED(RequestRTC)
+UNCALLED(RequestMode)
+UNCALLED(RequestIdentity)
+UNCALLED(RequestLGC)
+UNCALLED(SetDecMode)
+UNCALLED(RequestKeysPressed)
+UNCALLED(RequestLGA)
+UNCALLED(Read1WireBus)
+UNCALLED(RequestCLD)
+UNCALLED(SetCurrentInputChannel)
+UNCALLED(SetCurrentIrrSetPoint)
+UNCALLED(SetCurrentRefSetPoint)
+UNCALLED(SetRTD)
+UNCALLED(SetRTC)
+UNCALLED(SetMode)
+UNCALLED(Save)
+UNCALLED(AddCurrentReadingToDataLog)
+UNCALLED(SetLCDContrast)
+UNCALLED(SetCustomLGAdapter)
+UNCALLED(TurnRadiometerOff)
+UNCALLED(PutRadiometerToSleep)
+UNCALLED(PerformCalibrationCmd)
+UNCALLED(GetSoftwareVersion)
+UNCALLED(WakeRadiometer)
+UNCALLED(SetWaveLength)
+UNCALLED(GetWaveLength)
+UNCALLED(RequestOPRCalDueDate)
+UNCALLED(SetOPRCalDueDate)
+UNCALLED(SetHeadSerialNumber)
+UNCALLED(GetHeadSerialNumber)
+UNCALLED(SetGainControlState)
+UNCALLED(GetGainControlState)
+UNCALLED(SetGainControlLevel)
+UNCALLED(GetGainControlLevel)
+UNCALLED(SetWavelengthCalData)
+UNCALLED(GetWavelengthCalData)
+UNCALLED(SetHWGainData)
+UNCALLED(GetHWGainData)
+UNCALLED(SetCalibrationMode)
+UNCALLED(GetCalibrationMode)
 
 #ifndef FAKE_WITHOUT_GET_CURRENT_OFFSET_SLOPE
-                                                                    UNCALLED(GetCurrentOffsetSlope)
+UNCALLED(GetCurrentOffsetSlope)
 #endif
 
 /* Not bound by the panel: a library without it is still accepted. */
 #ifndef FAKE_WITHOUT_CHECK_HEX_STATUS
-                                                                        UNCALLED(CheckHexStatus)
+UNCALLED(CheckHexStatus)
 #endif
+/* clang-format on */

@@ -10,6 +10,8 @@
 //       converted by its font's dialog units; the about box opens from the system command;
 //       450 typed into the first box reaches the meter with "Set Values"; Escape and Enter
 //       leave the dialog open; Alt+F4 closes it.
+#include "replies/ResponseCode.h"
+
 #include <windows.h>
 
 #include <chrono>
@@ -203,7 +205,9 @@ std::string ReadTrace(const std::wstring& path)
 bool MeterTookOption1At450(const std::string& trace)
 {
     const auto written = trace.find("Fav=x0101C2");
-    return written != std::string::npos && trace.find("for code 44", written) != std::string::npos;
+    const std::string answered =
+        "for code " + std::to_string(tavrin::response::SetFiveFreqSetPoint);
+    return written != std::string::npos && trace.find(answered, written) != std::string::npos;
 }
 
 int NoLibrary(const std::wstring& program)

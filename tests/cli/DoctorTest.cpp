@@ -151,6 +151,13 @@ TEST(ToolDoctor, SaysWhichBackendIsInUse)
          0,
          {"Driver backend: sim (TAVRIN_DRIVER=sim)", "ok: simulated meter SIM00001 in slot 0",
           "ok: simulated meter SIM00002 in slot 1", "No problem found."}},
+#if TAVRIN_HAVE_FTDI
+        // No adapter on the bus (or no USB at all): the backend is named, not refused.
+        {{{"TAVRIN_DRIVER", "ftdi"}},
+         1,
+         {"Driver backend: ftdi (TAVRIN_DRIVER=ftdi)",
+          "PROBLEM: libftdi finds no meter's adapter"}},
+#endif
         {{{"TAVRIN_DRIVER", "foo"}},
          1,
          {"PROBLEM: TAVRIN_DRIVER=foo names no driver backend",

@@ -4,8 +4,9 @@
 // missing meter (driver not bound, no access to the device node, port held by another
 // program) are ones the library cannot see: it only ever finds adapters that are ready for
 // it. It looks where the library looks, though: the backend that TAVRIN_DRIVER chooses, for
-// the tty backend the ttys under TAVRIN_SYSFS_ROOT and TAVRIN_DEV_ROOT, and for the d2xx
-// backend (Windows) the driver library in the program's folder or the system folder.
+// the tty backend the ttys under TAVRIN_SYSFS_ROOT and TAVRIN_DEV_ROOT, for the d2xx
+// backend (Windows) the driver library in the program's folder or the system folder, and for
+// the sim and ftdi backends the meters the library finds.
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
@@ -32,19 +33,19 @@ std::string Chosen(std::string_view name)
                                                     : "the default";
 }
 
-// Simulated meters live in each program that loads the library: asking the library is the
-// only way to see them.
-void CheckSimulatedMeters(Report& report)
+// Simulated meters live in each program that loads the library, and libftdi reaches its
+// adapters over libusb, past the kernel's tty: for these backends asking the library is the
+// only way to see the meters.
+void CheckMetersThroughLibrary(Report& report, const std::string& meterKind,
+                               const std::string& noMeter, const std::string& fix)
 {
     FindMeters();
     const std::vector<MeterEntry> meters = ListMeters();
     for (const MeterEntry& meter : meters) {
-        report.Ok("simulated meter " + MeterLabel(meter) + " in slot " +
-                  std::to_string(meter.slot));
+        report.Ok(meterKind + " " + MeterLabel(meter) + " in slot " + std::to_string(meter.slot));
     }
     if (meters.empty()) {
-        report.Problem("TAVRIN_SIM sets up no meter",
-                       "unset TAVRIN_SIM for one meter, or ask for some: TAVRIN_SIM=\"meters=2\"");
+        report.Problem(noMeter, fix);
     }
 }
 
@@ -58,7 +59,15 @@ int RunDoctor()
         report.Note("Driver backend: sim (" + Chosen(driver) +
                     "): simulated meters inside each program that loads the library, no "
                     "adapter or device node");
-        CheckSimulatedMeters(report);
+        CheckMetersThroughLibrary(
+            report, "simulated meter", "TAVRIN_SIM sets up no meter",
+            "unset TAVRIN_SIM for one meter, or ask for some: TAVRIN_SIM=\"meters=2\"");
+    } else if (IsDriverName(driver)) {
+        report.Note("Driver backend: " + std::string(driver) + " (" + Chosen(driver) +
+                    "): adapters reached through libftdi and libusb, with no tty");
+        CheckMetersThroughLibrary(report, "meter", "libftdi finds no meter's adapter",
+                                  "plug the meter in; libftdi needs write access to the "
+                                  "adapter's USB device node under /dev/bus/usb");
     } else {
         report.Note("Driver backend: none");
         report.Problem("TAVRIN_DRIVER=" + std::string(driver) +

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "win/ModulePath.h"
 #include "win/WindowsApi.h"
 
 namespace tavrin::panel {
@@ -14,19 +15,7 @@ std::wstring Wide(std::string_view text)
 
 std::filesystem::path ProgramFolder()
 {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length =
-            GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (length == 0) {
-            return {};
-        }
-        if (length < path.size()) {
-            path.resize(length);
-            return std::filesystem::path(path).parent_path();
-        }
-        path.resize(path.size() * 2);
-    }
+    return std::filesystem::path(win::ModuleFilePath(nullptr)).parent_path();
 }
 
 std::filesystem::path SystemFolder()

@@ -9,8 +9,6 @@
 
 #include <windows.h>
 
-#include <string>
-
 namespace tavrin::win {
 
 class LoadedModule {
@@ -45,9 +43,6 @@ private:
 
     HMODULE m_module = nullptr;
 };
-
-// The full path of a loaded module's file; empty when the module is null or its path unknown.
-std::wstring ModuleFilePath(HMODULE module);
 
 // True while the process is ending. Then the system has detached DLLs in an order of its own:
 // a driver library this code loaded may already be gone, and whatever it held dies with the

@@ -1,6 +1,6 @@
 #include "system/LibraryVersion.h"
 
-#include "win/LoadedModule.h"
+#include "win/ModulePath.h"
 
 #include <windows.h>
 
@@ -13,7 +13,8 @@ namespace {
 // The program imports the library, so the system loaded it before main.
 std::wstring LoadedLibraryFile()
 {
-    return win::ModuleFilePath(::GetModuleHandleW(L"TavrinComm.dll"));
+    const HMODULE library = ::GetModuleHandleW(L"TavrinComm.dll");
+    return library != nullptr ? win::ModuleFilePath(library) : std::wstring();
 }
 
 std::string VersionOf(const std::wstring& file)

@@ -8,6 +8,7 @@
 #include "TavrinComm.h"
 #include "app/Errors.h"
 #include "session/Session.h"
+#include "system/DriverLibrary.h"
 #include "system/MeterPort.h"
 
 namespace tavrin::cli {
@@ -122,6 +123,10 @@ std::string MeterLabel(const MeterEntry& meter)
 MeterEntry SelectMeter(const std::vector<MeterEntry>& meters, const std::string& wanted)
 {
     if (meters.empty()) {
+        // Without its driver library the library lists no adapter: that is the reason to give.
+        if (const std::optional<DriverLibraryProblem> driver = FindDriverLibraryProblem()) {
+            throw CommandError("no meter can be found: " + driver->problem + "; " + driver->fix);
+        }
         throw CommandError(
             "no meter found (is it plugged in and switched on? "
             "'tavrin doctor' checks the usual reasons)");

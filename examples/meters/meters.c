@@ -11,8 +11,9 @@
  *   gcc -I"%KIT%\include" meters.c -L"%KIT%\lib" -lTavrinComm -o meters.exe     (mingw-w64)
  *   cl /I"%KIT%\include" meters.c "%KIT%\lib\TavrinComm.lib"                      (Microsoft)
  *
- * TavrinComm.dll must be found when it starts: beside meters.exe, or on PATH. Without a
- * meter, set TAVRIN_DRIVER=sim for simulated ones.
+ * Then copy the two DLLs, "%KIT%\TavrinComm.dll" and "%KIT%\TavrinSim.dll", beside
+ * meters.exe: Windows looks for them there first (the CMake build copies them itself).
+ * Without a meter, set TAVRIN_DRIVER=sim for simulated ones, which TavrinSim.dll serves.
  */
 #include <stdio.h>
 

@@ -17,7 +17,7 @@ fi
 
 removed=0
 declare -A folders=()
-while IFS= read -r file; do
+while IFS= read -r file || [ -n "$file" ]; do  # its last line has no line end
     [ -n "$file" ] || continue
     if [ -e "$file" ] || [ -L "$file" ]; then
         rm -f -- "$file"

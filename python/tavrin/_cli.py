@@ -16,7 +16,7 @@ import time
 
 from . import plot
 from ._reading import CSV_HEADER
-from ._round import ASK_AHEAD_S, ReadingRound, round_due_before_sample
+from ._round import ASK_AHEAD_S, FEWEST_CYCLES_FOR_ROUND, ReadingRound, round_due_before_sample
 from .errors import MeterError, NoReply, Refused, TavrinError
 
 PROGRAM = "python3 -m tavrin"
@@ -517,6 +517,11 @@ class FollowedMeter:
             self._round = ReadingRound(slot)  # a new record: nothing of ours is queued there
             self.present = True
 
+    def round_may_be_done(self):
+        """Whether the round asked last may have been answered by now (or no round can be)."""
+        return (not self.present
+                or self._meters.cycles - self._last_round_cycle >= FEWEST_CYCLES_FOR_ROUND)
+
     def take(self):
         """(power, irradiance, temperature, wavelength) of the round asked at the previous call,
         or None; asks the next round."""
@@ -624,7 +629,11 @@ def run_watch(meters, args):
                 if now < due:
                     followed.ask_ahead_of(due)
                     continue
-                if now - due <= interval / 2:
+                # A sample may wait half an interval for its round; one that cannot is skipped.
+                in_time = now - due <= interval / 2
+                if in_time and not followed.round_may_be_done():
+                    continue
+                if in_time:
                     values = followed.take()
                     if values is None:
                         output.missing(now - start, followed.present)

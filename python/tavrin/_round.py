@@ -31,6 +31,9 @@ ROUNDS_DROPPED_AFTER_MISS = 2
 ASK_AHEAD_S = 0.25
 # ... and, while it waits for a sample, keeps asking rounds at most this many cycles apart.
 MOST_CYCLES_BETWEEN_KEPT_ROUNDS = 50
+# The fewest polling cycles (10 ms apart) in which a round can be answered at 19200 baud: a
+# sampling host waits that long before it takes a round, and skips a sample it cannot wait for.
+FEWEST_CYCLES_FOR_ROUND = 15
 
 
 class AnsweredRound:

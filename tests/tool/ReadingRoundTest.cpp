@@ -3,6 +3,7 @@
 // up, is a reading.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,11 @@ struct Case {
     std::vector<Answer> calls;
     std::string readings;  // per call: 'R' a reading, '-' none
 };
+
+void PrintTo(const Case& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class ReadingRoundTest : public testing::TestWithParam<Case> {};
 
@@ -149,6 +155,11 @@ struct Schedule {
     double secondsToSample;
     bool takeNow;
 };
+
+void PrintTo(const Schedule& s, std::ostream* out)
+{
+    *out << s.name;
+}
 
 class RoundDueBeforeSampleTest : public testing::TestWithParam<Schedule> {};
 

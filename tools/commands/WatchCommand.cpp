@@ -6,8 +6,8 @@
 // before it and never a value the meter did not send. A sample whose round brought no reading
 // (the meter pulled, switched off or silent) writes no row, and watch waits for the meter,
 // which it follows by its adapter's serial number into whatever slot it comes back in. A
-// sample the program itself came too late for (the library paused to take in an adapter) is
-// skipped, never written late in a burst.
+// sample the program itself came too late for (the library paused to take in an adapter, or
+// the interval is shorter than a round takes) is skipped, never written late in a burst.
 #include <CLI/CLI.hpp>
 
 #include <chrono>
@@ -48,7 +48,9 @@ struct WatchArguments {
     bool csv = false;
 };
 
-constexpr double kShortestInterval = 0.1;  // [s]; a sample takes some 30 ms on the line
+// [s] A round of queries takes about 0.1 s at 19200 baud: at shorter intervals some samples
+// are skipped, and the rows come as fast as the meter answers.
+constexpr double kShortestInterval = 0.1;
 constexpr double kLongestInterval = 86400.0;
 constexpr long kMostSamples = 1000000000;
 constexpr double kLongestDuration = 1e9;
@@ -120,6 +122,12 @@ public:
     }
 
     bool Present() const { return m_present; }
+
+    // Whether the round asked last may have been answered by now (or no round can be).
+    bool RoundMayBeDone() const
+    {
+        return !m_present || PollingCycles() - m_lastRoundCycle >= kFewestCyclesForRound;
+    }
 
     // The reading of the round asked at the previous call, if there is one; asks the next.
     std::optional<MeterValues> Take()
@@ -267,7 +275,12 @@ void RunWatch(const GlobalOptions& global, const WatchOptions& options)
             followed.AskAheadOf(dueAt(next));
             continue;
         }
-        if (now - dueAt(next) <= interval / 2) {
+        // A sample may wait half an interval for its round; one that cannot is skipped.
+        const bool inTime = now - dueAt(next) <= interval / 2;
+        if (inTime && !followed.RoundMayBeDone()) {
+            continue;
+        }
+        if (inTime) {
             const double seconds = std::chrono::duration<double>(now - start).count();
             const std::optional<MeterValues> values = followed.Take();
             if (!values) {

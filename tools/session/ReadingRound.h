@@ -43,6 +43,11 @@ inline constexpr double kAskAheadSeconds = 0.25;
 // ... and, while it waits for a sample, keeps asking rounds at most this many cycles apart,
 // well inside kMostCyclesBetweenRounds, so that the round ahead of the sample can be trusted.
 inline constexpr uint64_t kMostCyclesBetweenKeptRounds = 50;
+// The fewest polling cycles in which a round can be answered: each query and its reply take
+// two cycles 10 ms apart at 19200 baud, and the library's own status query may come between.
+// A round taken sooner would come back unanswered from a meter that is there: a sampling host
+// waits that long, and skips a sample it cannot wait for (at intervals shorter than a round).
+inline constexpr uint64_t kFewestCyclesForRound = 15;
 
 // One reading, in the meter's units.
 struct MeterValues {

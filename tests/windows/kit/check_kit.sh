@@ -210,8 +210,9 @@ fi
 if cmake -S "$installed/examples/meters" -B "$work/example-native" -G Ninja \
         -DCMAKE_PREFIX_PATH="$installed" >"$work/example-native.log" 2>&1; then
     fail "a native build against the Windows kit configured: $(cat "$work/example-native.log")"
-elif grep -q "holds the library for Windows, not for Linux" "$work/example-native.log"; then
-    pass "a native build is refused: $(grep -o 'this TavrinComm package.*' "$work/example-native.log")"
+elif reason=$(tr -s ' \n' ' ' <"$work/example-native.log" |  # CMake wraps the reason
+                   grep -o 'this TavrinComm package [^;]* holds the library for Windows, not for Linux'); then
+    pass "a native build is refused: $reason"
 else
     fail "a native build against the Windows kit failed without the package's reason: $(cat "$work/example-native.log")"
 fi

@@ -124,6 +124,9 @@ unsigned Download(const MeterEntry& meter, unsigned total, std::FILE* out, Progr
             break;
         }
         std::fprintf(out, "%s\n", StoredReadingRow(reading).c_str());
+        // Each row as it comes: a reader of the pipe sees the download go on, and a row the
+        // meter sent is out before Ctrl+C could cut the program short.
+        std::fflush(out);
         ++done;
         progress.Update(done);
         if (!Exchange([&] { return RequestNextStoredReading(slot) == 1; })) {

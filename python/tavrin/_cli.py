@@ -11,6 +11,7 @@ import argparse
 import os
 import re
 import signal
+import string
 import sys
 import time
 
@@ -36,6 +37,8 @@ NAME_BYTES = 63
 # 19200 baud.
 POLL_PAUSE_S = 0.01
 SLOTS = 255
+# A name typed in another case: letters of ASCII only, as the tavrin program compares them.
+ASCII_LOWER = str.maketrans(string.ascii_uppercase, string.ascii_lowercase)
 
 
 class CommandError(Exception):
@@ -269,6 +272,8 @@ def select_meter(meters, wanted):
             return attached[0]
         raise CommandError(f"{len(attached)} meters attached; choose one with --meter: "
                            f"{attached_list(attached)}")
+    # The bytes typed, as the library's texts are read (Latin-1), so that they compare alike.
+    wanted = os.fsencode(wanted).decode("latin-1")
     if re.fullmatch(r"[0-9]+", wanted):
         for meter in attached:
             if meter.index == int(wanted):
@@ -278,7 +283,8 @@ def select_meter(meters, wanted):
             return meter
     named = [meter for meter in attached if meter.name == wanted]
     if not named:
-        alike = [meter for meter in attached if meter.name.lower() == wanted.lower()]
+        alike = [meter for meter in attached
+                 if meter.name.translate(ASCII_LOWER) == wanted.translate(ASCII_LOWER)]
         if len(alike) == 1:
             return alike[0]
     if len(named) == 1:

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Starts the control panel on a simulated meter: installs what is missing, builds the normal
-# build's library and programs (the panel, tavrin and tavrin-sim, all in build/normal/bin),
-# and runs the panel with the library's sim backend (TAVRIN_SIM, if set, shapes the simulated
-# meters).
+# build's library and programs (the panel, tavrin and tavrin-sim, all in build/normal/bin) and
+# the Python package's runnable copy (build/normal/python, which the Python examples of
+# docs/using.md use), and runs the panel with the library's sim backend (TAVRIN_SIM, if set,
+# shapes the simulated meters).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
 cmake -S . -B build/normal -G Ninja -DTAVRIN_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build/normal --target TavrinComm QX7300ControlPanel tavrin tavrin-sim
+cmake --build build/normal --target TavrinComm QX7300ControlPanel tavrin tavrin-sim python_wheel
 
 # A display named but not there (a stale DISPLAY in a shell without X, say) would end in a
 # page of Qt diagnostics and an abort; it is found here instead, where it can be said in one

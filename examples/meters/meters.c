@@ -2,8 +2,11 @@
  * meters.c: lists the meters attached, then reads the output power of the first one.
  *
  * The library starts no thread: the program drives it by calling UpdateData() regularly.
- * GetOutputPower() hands out the value of the meter's previous reply and queues a fresh
- * query; polling cycles send the query and decode the answer, and the next call hands it out.
+ * GetOutputPower() hands out what the meter's record holds and queues a fresh query; polling
+ * cycles send the query and decode the answer, and the next call hands it out. What the record
+ * holds may be no answer at all (0, before the first reply), so the program asks the working
+ * wavelength after the power: GetWaveLength() says whether a wavelength reply came in since its
+ * previous call, and the meter answers its queries in order.
  *
  * Build it with CMake (CMakeLists.txt beside this file), or with one command from a copy of
  * this folder, KIT being the installed folder (C:\Program Files\Norvane\TavrinComm):
@@ -11,8 +14,9 @@
  *   gcc -I"%KIT%\include" meters.c -L"%KIT%\lib" -lTavrinComm -o meters.exe     (mingw-w64)
  *   cl /I"%KIT%\include" meters.c "%KIT%\lib\TavrinComm.lib"                      (Microsoft)
  *
- * TavrinComm.dll must be found when it starts: beside meters.exe, or on PATH. Without a
- * meter, set TAVRIN_DRIVER=sim for simulated ones.
+ * Then copy the two DLLs, "%KIT%\TavrinComm.dll" and "%KIT%\TavrinSim.dll", beside
+ * meters.exe: Windows looks for them there first (the CMake build copies them itself).
+ * Without a meter, set TAVRIN_DRIVER=sim for simulated ones, which TavrinSim.dll serves.
  */
 #include <stdio.h>
 
@@ -70,10 +74,18 @@ int main(void)
 
     SetHexMode((uint16_t)first); /* the library reads the meter's numbers in hexadecimal */
     float power = 0.0f;
-    GetOutputPower((uint32_t)first, &power); /* queues the query */
-    PollHalfASecond();
-    if (GetOutputPower((uint32_t)first, &power) != 1) { /* the answer; asks again */
+    uint16_t nanometres = 0;
+    if (GetOutputPower((uint32_t)first, &power) != 1) { /* queues the query */
         fprintf(stderr, "slot %d: the meter did not take the query\n", first);
+        return 1;
+    }
+    GetWaveLength((uint32_t)first, &nanometres); /* queued after it, to vouch for its answer */
+    PollHalfASecond();
+    GetOutputPower((uint32_t)first, &power); /* what the record holds now; asks again */
+    /* The meter answers in order: a wavelength reply since the previous call means the power's
+       answer came in before it. Without one the record may hold no answer at all (0). */
+    if (GetWaveLength((uint32_t)first, &nanometres) != 1) {
+        fprintf(stderr, "slot %d: the meter did not answer\n", first);
         return 1;
     }
     printf("slot %d: output power %.4f W\n", first, power);

@@ -13,7 +13,15 @@ inside this package, then by the system's library search.
 """
 
 from ._version import __version__
-from .errors import LibraryNotFound, MeterError, MeterNotActive, NoReply, Refused, TavrinError
+from .errors import (
+    LibraryNotFound,
+    MeterError,
+    MeterInUse,
+    MeterNotActive,
+    NoReply,
+    Refused,
+    TavrinError,
+)
 
 # Names whose modules load the library, imported when first used.
 _LOADING = {
@@ -30,6 +38,7 @@ __all__ = [
     "__version__",
     "LibraryNotFound",
     "MeterError",
+    "MeterInUse",
     "MeterNotActive",
     "NoReply",
     "Refused",

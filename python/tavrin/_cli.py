@@ -1,122 +1,728 @@
-"""python3 -m tavrin: list the meters, watch one, download its data log or plot it.
+"""python3 -m tavrin: the tavrin command's commands, from Python, plus a plot of the data log.
 
-Exit status: 0 done; 1 the command could not finish (no meter, meter not answering, a file that
-cannot be written); 2 the command line is wrong. Errors are one line on stderr.
+The same commands, option names, output and exit statuses as the tavrin program, through the
+same library calls: 0 done; 1 the command could not finish (no meter, meter not answering or in
+use by another program, a setting the meter did not keep, a file that cannot be written); 2 the
+command line is wrong. Errors are one line on stderr. Ctrl+C ends watch after a whole row with
+status 0, and log with status 1 (the file then holds part of the meter's log).
 """
 
 import argparse
 import os
+import re
+import signal
+import string
 import sys
 import time
 
 from . import plot
 from ._reading import CSV_HEADER
-from .errors import TavrinError
+from ._round import ASK_AHEAD_S, FEWEST_CYCLES_FOR_ROUND, ReadingRound, round_due_before_sample
+from .errors import MeterError, NoReply, Refused, TavrinError
 
+PROGRAM = "python3 -m tavrin"
 WATCH_HEADER = "time_s,power_W,irradiance_W_per_cm2,temperature_C"
-NO_METER = "no meter found (is it plugged in and switched on?)"
+LIST_HEADER = ("slot", "serial_number", "name", "description", "link")
+TABLE_HEADER = ("SLOT", "SERIAL", "NAME", "DESCRIPTION", "LINK")
+NO_METER = ("no meter found (is it plugged in and switched on? 'tavrin doctor' checks the usual "
+            "reasons)")
+# The command line's limits, as the tavrin program has them.
+SHORTEST_INTERVAL_S, LONGEST_INTERVAL_S = 0.1, 86400.0
+MOST_SAMPLES = 1000000000
+LONGEST_DURATION_S = 1e9
+LOWEST_NM, HIGHEST_NM = 320, 750
+OPTION_COUNT = 5
+NAME_BYTES = 63
+# The watch loop's pause between polling cycles: a command and its reply take some 10 ms at
+# 19200 baud.
+POLL_PAUSE_S = 0.01
+SLOTS = 255
+# A name typed in another case: letters of ASCII only, as the tavrin program compares them.
+ASCII_LOWER = str.maketrans(string.ascii_uppercase, string.ascii_lowercase)
 
 
 class CommandError(Exception):
-    """The command cannot go on; the message says why."""
+    """The command cannot go on; the message says why (exit status 1)."""
+
+
+class UsageError(Exception):
+    """The command line asks for something the command does not take (exit status 2)."""
+
+    def __init__(self, command, problem):
+        where = f"{command}: " if command else ""
+        help_of = f"{command} " if command else ""
+        super().__init__(f"{where}{problem} (see '{PROGRAM} {help_of}--help')")
+
+
+# ---- the command line ------------------------------------------------------------------------
+
+
+# argparse's complaints, in the tavrin program's words.
+PARSER_WORDS = [
+    (r"argument (?:\S+/)?(--\S+): expected one argument", r"\1 needs a value"),
+    (r"argument COMMAND: invalid choice: '([^']*)'.*", r"unknown command '\1'"),
+    # The pair in the order the command has its options, whichever came first.
+    (r"argument (?:\S+/)?(--output): not allowed with argument (?:\S+/)?(--count)",
+     r"\2 and \1 cannot be used together"),
+    (r"argument (?:\S+/)?(--\S+): not allowed with argument (?:\S+/)?(--\S+)",
+     r"\1 and \2 cannot be used together"),
+    (r"argument action: invalid choice: '([^']*)'.*", r"unexpected argument '\1'"),
+]
+
+
+class Parser(argparse.ArgumentParser):
+    """argparse, with its complaints as one line in the tavrin program's words."""
+
+    def error(self, message):
+        for pattern, words in PARSER_WORDS:
+            if re.fullmatch(pattern, message):
+                message = re.sub(pattern, words, message)
+                break
+        raise UsageError(self.prog[len(PROGRAM):].strip(), message)
+
+
+def meter_given_twice(argv):
+    """--meter may come before or after the command's name, but only once."""
+    given = 0
+    for word in argv:
+        if word == "--":
+            break
+        given += word in ("-m", "--meter") or word.startswith("--meter=") or (
+            word.startswith("-m") and not word.startswith("--"))
+    return given > 1
+
+
+def whole_number(what, text):
+    if not re.fullmatch(r"-?[0-9]+", text):
+        raise ValueError(f"{what}: '{text}' is not a number" if what else f"'{text}' is not a number")
+    return int(text)
+
+
+def decimal_number(what, text):
+    if not re.fullmatch(r"-?([0-9]+\.?[0-9]*|\.[0-9]+)", text):
+        raise ValueError(f"{what}: '{text}' is not a number")
+    return float(text)
+
+
+def check_watch(args):
+    args.interval = decimal_number("--interval", args.interval)
+    if not SHORTEST_INTERVAL_S <= args.interval <= LONGEST_INTERVAL_S:
+        raise ValueError("--interval must be from 0.1 to 86400 seconds")
+    if args.count is not None:
+        args.count = whole_number("--count", args.count)
+        if not 1 <= args.count <= MOST_SAMPLES:
+            raise ValueError("--count must be from 1 to 1000000000 samples")
+    if args.duration is not None:
+        args.duration = decimal_number("--duration", args.duration)
+        if not SHORTEST_INTERVAL_S <= args.duration <= LONGEST_DURATION_S:
+            raise ValueError("--duration must be from 0.1 to 1000000000 seconds")
+
+
+def check_option_value(nm):
+    if not (nm == 0 or LOWEST_NM <= nm <= HIGHEST_NM):
+        raise ValueError(f"wavelength {nm} nm is outside the accepted values: 0 (unused) or "
+                         f"{LOWEST_NM} to {HIGHEST_NM} nm")
+
+
+def check_working_wavelength(nm):
+    if not LOWEST_NM <= nm <= HIGHEST_NM:
+        raise ValueError(f"wavelength {nm} nm is outside the meter's range of {LOWEST_NM} to "
+                         f"{HIGHEST_NM} nm")
+
+
+def check_options(args):
+    if args.action is None:
+        return
+    args.number = whole_number("option number", args.number)
+    if not 1 <= args.number <= OPTION_COUNT:
+        raise ValueError(f"option number {args.number} is not 1 to 5")
+    args.value = whole_number("wavelength", args.value)
+    check_option_value(args.value)
+
+
+def check_wavelength(args):
+    if args.value is not None:
+        args.value = whole_number("", args.value)
+        check_working_wavelength(args.value)
+
+
+def check_name(args):
+    if args.new is None:
+        return
+    # The name's bytes as the program gets them, as the tavrin program counts them.
+    args.new = os.fsencode(args.new)
+    if len(args.new) > NAME_BYTES:
+        raise ValueError(f"a name has at most 63 characters; this one has {len(args.new)}")
+    if any(byte < 0x20 or byte == 0x7F for byte in args.new):
+        raise ValueError("a name cannot hold line breaks, tabs or other control characters")
+
+
+def build_parser():
+    parser = Parser(
+        prog=PROGRAM,
+        description="LED light meters through the TavrinComm library, as the tavrin program.",
+    )
+    meter_help = ("the meter: slot number, serial number or name (needed only when several "
+                  "meters are attached)")
+    parser.add_argument("-m", "--meter", help=meter_help)
+    commands = parser.add_subparsers(dest="command", metavar="COMMAND", parser_class=Parser)
+
+    def command(name, help_text):
+        sub = commands.add_parser(name, help=help_text, description=help_text)
+        sub.add_argument("-m", "--meter", default=argparse.SUPPRESS, help=meter_help)
+        return sub
+
+    listing = command("list", "one line per meter: slot, serial number, name, description, link")
+    listing.add_argument("--csv", action="store_true", help="CSV even on a terminal")
+
+    command("info", "the meter's identity, software version, serial numbers, calibration due "
+                    "dates and unit status")
+
+    watch = command("watch", "output power, irradiance and temperature: one live line on a "
+                             "terminal, CSV rows otherwise; Ctrl-C stops")
+    watch.add_argument("-i", "--interval", default="1",
+                       help="seconds between samples, 0.1 to 86400 (default 1)")
+    watch.add_argument("-n", "--count", help="stop after this many samples")
+    watch.add_argument("-d", "--duration", help="stop after this many seconds")
+    watch.add_argument("--csv", action="store_true", help="CSV rows even on a terminal")
+
+    options = command("options", "the five LED wavelength options, or 'set N VALUE'")
+    options.add_argument("action", nargs="?", choices=["set"], help="set option N to VALUE")
+    options.add_argument("number", nargs="?", metavar="N", help="option number, 1 to 5")
+    options.add_argument("value", nargs="?", metavar="VALUE", help="0 (unused) or 320 to 750 nm")
+
+    wavelength = command("wavelength", "the wavelength the meter measures at, or set it to VALUE "
+                                       "nm (320 to 750)")
+    wavelength.add_argument("value", nargs="?", metavar="VALUE")
+
+    log = command("log", "the meter's data log as CSV (a progress bar on a terminal), or its "
+                         "count with --count")
+    target = log.add_mutually_exclusive_group()
+    target.add_argument("-c", "--count", action="store_true",
+                        help="only the number of stored readings")
+    target.add_argument("-o", "--output", metavar="FILE", help="write the CSV to FILE, not stdout")
+    target.add_argument("--csv", metavar="FILE", dest="output", help=argparse.SUPPRESS)
+
+    name = command("name", "the meter's name, or give it a NEW one (at most 63 characters; \"\" "
+                           "goes back to the serial number)")
+    name.add_argument("new", nargs="?", metavar="NEW")
+
+    draw = command("plot", "draw the meter's data log into a PNG file (needs matplotlib)")
+    draw.add_argument("png", metavar="FILE.png")
+    draw.add_argument("--by", choices=sorted(plot.X_AXES), default="number",
+                      help="x axis: the reading's number (default) or the day it was logged")
+    return parser
+
+
+CHECKS = {"watch": check_watch, "options": check_options, "wavelength": check_wavelength,
+          "name": check_name}
+
+
+def command_path(args):
+    return "options set" if args.command == "options" and args.action else args.command
+
+
+def read_command_line(argv):
+    argv = sys.argv[1:] if argv is None else list(argv)
+    args, extras = build_parser().parse_known_args(argv)
+    if extras:
+        first = extras[0]
+        kind = "unknown option" if first.startswith("-") else "unexpected argument"
+        if args.command is None:
+            kind = "unknown option" if first.startswith("-") else "unknown command"
+        raise UsageError(args.command and command_path(args), f"{kind} '{first}'")
+    if args.command is None:
+        raise UsageError("", "a command is needed: list, info, watch, options, wavelength, log, "
+                             "name, plot")
+    if meter_given_twice(argv):
+        raise UsageError(command_path(args), "--meter is given twice")
+    if args.command == "options" and args.action is not None and args.value is None:
+        missing = "VALUE is missing" if args.number is not None else "N and VALUE are missing"
+        raise UsageError("options set", missing)
+    if args.command == "options" and args.action is None and args.number is not None:
+        raise UsageError("options", f"unexpected argument '{args.number}'")
+    try:
+        CHECKS.get(args.command, lambda _: None)(args)
+    except ValueError as error:
+        raise UsageError(command_path(args), str(error)) from None
+    return args
+
+
+# ---- which meter -----------------------------------------------------------------------------
+
+
+def label(meter, name=None):
+    """ "SIM00001", or "SIM00001 (Bench A)" when the meter has a name of its own."""
+    name = meter.name if name is None else name
+    return meter.serial if name in ("", meter.serial) else f"{meter.serial} ({name})"
+
+
+def attached_list(meters):
+    return ", ".join(f"slot {meter.index} {label(meter)}" for meter in meters)
 
 
 def select_meter(meters, wanted):
-    """The meter the user meant: the only one, or by slot number, serial number or name."""
+    """The meter `wanted` names: a slot number, a serial number or a name, tried in that order;
+    a name in another case finds the one meter so named. None picks the only meter attached."""
     attached = list(meters)
     if not attached:
         raise CommandError(NO_METER)
     if wanted is None:
         if len(attached) == 1:
             return attached[0]
-        listing = ", ".join(f"slot {m.index} {m.serial}" for m in attached)
-        raise CommandError(f"{len(attached)} meters attached; choose one with --meter: {listing}")
-    if wanted.isdigit():
+        raise CommandError(f"{len(attached)} meters attached; choose one with --meter: "
+                           f"{attached_list(attached)}")
+    # The bytes typed, as the library's texts are read (Latin-1), so that they compare alike.
+    wanted = os.fsencode(wanted).decode("latin-1")
+    if re.fullmatch(r"[0-9]+", wanted):
         for meter in attached:
             if meter.index == int(wanted):
                 return meter
-    try:
-        return meters.find(wanted)
-    except KeyError as error:
-        raise CommandError(error.args[0]) from None
+    for meter in attached:
+        if meter.serial == wanted:
+            return meter
+    named = [meter for meter in attached if meter.name == wanted]
+    if not named:
+        alike = [meter for meter in attached
+                 if meter.name.translate(ASCII_LOWER) == wanted.translate(ASCII_LOWER)]
+        if len(alike) == 1:
+            return alike[0]
+    if len(named) == 1:
+        return named[0]
+    if named:
+        raise CommandError(f"several meters are named '{wanted}'; choose one by slot or serial "
+                           f"number: {attached_list(named)}")
+    raise CommandError(f"no meter is called '{wanted}'; attached: {attached_list(attached)}")
+
+
+def open_meter(meters, wanted):
+    """The selected meter, refused at once when another program holds its port."""
+    from ._port import other_programs_on_port
+
+    meter = select_meter(meters, wanted)
+    holders = other_programs_on_port(meter.serial)
+    if holders:
+        raise CommandError(f"meter {label(meter)} is in use by {holders}; its port serves one "
+                           "program at a time")
+    return meter
+
+
+# ---- output ----------------------------------------------------------------------------------
+
+
+def csv_field(text):
+    if not any(c in text for c in ',"\r\n'):
+        return text
+    return '"' + text.replace('"', '""') + '"'
+
+
+def csv_number(value):
+    return f"{value:.9g}"
+
+
+class LiveLine:
+    """One line on a terminal, rewritten in place."""
+
+    def __init__(self, stream):
+        self._stream = stream
+        self._shown = False
+
+    def show(self, text):
+        self._stream.write(f"\r{text}\x1b[K")
+        self._stream.flush()
+        self._shown = True
+
+    def finish(self):
+        if self._shown:
+            self._stream.write("\n")
+            self._stream.flush()
+            self._shown = False
+
+
+def progress_text(done, total, seconds_left, estimated):
+    """ "[#####.....]  120/300  40%  about 12 s left", as the tavrin program draws it."""
+    width = 30
+    shown = min(done, total)
+    filled = width if total == 0 else shown * width // total
+    percent = 100 if total == 0 else shown * 100 // total
+    text = f"[{'#' * filled}{'.' * (width - filled)}] {done}/{total} {percent:3d}%"
+    if estimated:
+        whole = max(0, round(seconds_left))
+        if whole >= 3600:
+            left = f"{whole // 3600} h {whole % 3600 // 60:02d} min"
+        elif whole >= 60:
+            left = f"{whole // 60} min {whole % 60:02d} s"
+        else:
+            left = f"{whole} s"
+        text += f"  about {left} left"
+    return text
+
+
+class Stop:
+    """Ctrl+C (or a terminate request) while it is in force: the command finishes its row and
+    ends instead of being cut off mid-write."""
+
+    def __init__(self):
+        self.requested = False
+
+    def __enter__(self):
+        def request(_signal, _frame):
+            self.requested = True
+
+        self._before = {s: signal.signal(s, request) for s in (signal.SIGINT, signal.SIGTERM)}
+        return self
+
+    def __exit__(self, *exc):
+        for number, handler in self._before.items():
+            signal.signal(number, handler)
+
+
+# ---- list, info, options, wavelength, name -----------------------------------------------------
 
 
 def run_list(meters, args):
-    rows = [("SLOT", "SERIAL", "NAME", "DESCRIPTION")]
-    rows += [(str(m.index), m.serial, m.name, m.description) for m in meters]
-    if len(rows) == 1:
+    attached = list(meters)
+    if not attached:
         raise CommandError(NO_METER)
-    widths = [max(len(row[column]) for row in rows) for column in range(3)]
-    for row in rows:
-        print("  ".join([text.ljust(width) for text, width in zip(row, widths)] + [row[3]]))
+    rows = [(str(m.index), m.serial, m.name, m.description, m.link) for m in attached]
+    if args.csv or not sys.stdout.isatty():
+        print(",".join(LIST_HEADER))
+        for row in rows:
+            print(",".join([row[0]] + [csv_field(text) for text in row[1:]]))
+        return
+    widths = [max(len(row[column]) for row in [TABLE_HEADER] + rows) for column in range(4)]
+    for row in [TABLE_HEADER] + rows:
+        print("  ".join([text.ljust(width) for text, width in zip(row, widths)] + [row[4]]))
+
+
+def run_info(meters, args):
+    meter = open_meter(meters, args.meter)
+    does_not_answer = CommandError(f"meter {label(meter)} does not answer")
+    try:
+        identity = meter.identity()
+        version = meter.software_version()
+        calibration = meter.cal_due_date()
+        opr_calibration = meter.opr_cal_due_date()
+        status = meter.unit_status()
+    except NoReply:
+        raise does_not_answer from None
+
+    def or_no_answer(query):
+        try:
+            return str(query())
+        except MeterError:
+            return "(no answer)"
+
+    lines = [
+        ("slot", str(meter.index)),
+        ("name", meter.name),
+        ("identity", identity),
+        ("software version", f"{version // 100}.{version % 100:02d}"),
+        ("serial number", or_no_answer(meter.serial_number)),
+        ("head serial number", or_no_answer(meter.head_serial_number)),
+        ("adapter serial", meter.serial),
+        ("adapter", meter.description),
+        ("manufacturer", meter.information.manufacturer),
+        ("cal due date", "%02d/%02d/%02d" % calibration),
+        ("OPR cal due date", "%02d/%02d/%02d" % opr_calibration),
+        ("unit status", ", ".join(name for name, on in status.items() if on) or "none"),
+    ]
+    for caption, value in lines:
+        print(f"{caption:<18} {value}")
+
+
+def read_options(meter):
+    try:
+        return meter.wavelength_options
+    except NoReply:
+        raise CommandError(f"meter {label(meter)} does not answer") from None
+
+
+def run_options(meters, args):
+    meter = open_meter(meters, args.meter)
+    if args.action is None:
+        for number, nm in enumerate(read_options(meter), start=1):
+            print(f"option {number}  {nm} nm")
+        return
+    try:
+        meter.set_wavelength_option(args.number, args.value)
+    except Refused as refused:
+        raise CommandError(f"meter {label(meter)} {refused.detail}") from None
+    except NoReply:
+        raise CommandError(f"meter {label(meter)} does not answer") from None
+    print(f"option {args.number}  {args.value} nm")
+
+
+def run_wavelength(meters, args):
+    meter = open_meter(meters, args.meter)
+    try:
+        if args.value is not None:
+            meter.wavelength = args.value
+            print(f"{args.value} nm")
+        else:
+            print(f"{meter.wavelength} nm")
+    except Refused as refused:
+        raise CommandError(f"meter {label(meter)} {refused.detail}") from None
+    except NoReply:
+        raise CommandError(f"meter {label(meter)} does not answer") from None
+
+
+def run_name(meters, args):
+    meter = open_meter(meters, args.meter)
+    if args.new is not None:
+        try:
+            meter.name = args.new
+        except Refused:
+            raise CommandError("the name could not be stored in the settings file") from None
+    print(meter.name)
+
+
+# ---- watch -------------------------------------------------------------------------------------
+
+
+def find_slot(serial):
+    """The slot of the active meter whose adapter has this serial number, if one has."""
+    from . import lib
+
+    for slot in range(SLOTS):
+        information = lib.DeviceInformation()
+        if (lib.DeviceActive(slot) == 1 and lib.GetInformation(slot, information) == 1
+                and information.SerialNumber.decode("latin-1") == serial):
+            return slot
+    return None
+
+
+class FollowedMeter:
+    """The meter being watched, followed by its adapter's serial number: pulled, it leaves its
+    slot; plugged in again, it may come back in another one, with a new record."""
+
+    CYCLES_BETWEEN_LOOKS = 10  # looking through the table takes 255 calls
+
+    def __init__(self, meters, meter):
+        self._meters = meters
+        self._serial = meter.serial
+        self._round = ReadingRound(meter.index)
+        self.present = True
+        self._cycles_away = 0
+        self._last_round_cycle = 0
+        self._last_round_time = time.monotonic()
+
+    def look(self):
+        """After every polling cycle: notices the slot going empty, and the meter coming back."""
+        from . import lib
+
+        if self.present:
+            self.present = lib.DeviceActive(self._round.index) == 1
+            self._cycles_away = 0
+            return
+        self._cycles_away += 1
+        if self._cycles_away % self.CYCLES_BETWEEN_LOOKS:
+            return
+        slot = find_slot(self._serial)
+        if slot is not None:
+            self._round = ReadingRound(slot)  # a new record: nothing of ours is queued there
+            self.present = True
+
+    def round_may_be_done(self):
+        """Whether the round asked last may have been answered by now (or no round can be)."""
+        return (not self.present
+                or self._meters.cycles - self._last_round_cycle >= FEWEST_CYCLES_FOR_ROUND)
+
+    def take(self):
+        """(power, irradiance, temperature, wavelength) of the round asked at the previous call,
+        or None; asks the next round."""
+        self._last_round_cycle = self._meters.cycles
+        self._last_round_time = time.monotonic()
+        return self._round.take(self._last_round_cycle) if self.present else None
+
+    def ask_ahead_of(self, due):
+        """While waiting for a sample due at `due`: asks the round it will hand out, and keeps
+        rounds going until then."""
+        now = time.monotonic()
+        if round_due_before_sample(self._meters.cycles - self._last_round_cycle,
+                                   now - self._last_round_time, due - now):
+            self.take()
+
+
+class WatchOutput:
+    """CSV rows, or one live line on a terminal. A missing sample writes no row; the live line
+    shows the gap. Stderr says when the meter went away and came back."""
+
+    def __init__(self, rows, meter):
+        self._rows = rows
+        self._meter = meter
+        self._line = LiveLine(sys.stdout)
+        self._gap_since = None
+        if rows:
+            print(WATCH_HEADER, flush=True)
+
+    def sample(self, seconds, values):
+        power, irradiance, temperature, _ = values
+        if self._gap_since is not None:
+            self._notice(f"meter {self._meter} came back at {seconds:.3f} s")
+            self._gap_since = None
+        if self._rows:
+            print(f"{seconds:.3f},{csv_number(power)},{csv_number(irradiance)},"
+                  f"{csv_number(temperature)}", flush=True)
+        else:
+            self._line.show("power %#.4g W   irradiance %#.4g W/cm2   temperature %.2f C"
+                            % (power, irradiance, temperature))
+
+    def missing(self, seconds, present):
+        why = "not answering" if present else "unplugged"
+        if self._gap_since is None:
+            self._gap_since = seconds
+            self._notice(f"meter {self._meter} went away at {seconds:.3f} s ({why}); waiting for "
+                         "it to come back")
+        if not self._rows:
+            self._line.show(f"no reading since {self._gap_since:.3f} s: meter {self._meter} {why}")
+
+    def finish(self):
+        self._line.finish()
+
+    def _notice(self, text):
+        self._line.finish()
+        sys.stdout.flush()
+        print(f"tavrin: watch: {text}", file=sys.stderr, flush=True)
+
+
+def poll(meters):
+    meters.poll()
+    time.sleep(POLL_PAUSE_S)
+
+
+def first_reading(meters, followed, meter, stop):
+    """Polls until the meter's first reading, which it must give within the meters' timeout."""
+    deadline = time.monotonic() + meters.timeout
+    followed.take()  # asks the first round
+    due = time.monotonic() + ASK_AHEAD_S
+    while not stop.requested:
+        poll(meters)
+        followed.look()
+        now = time.monotonic()
+        if now < due:
+            continue
+        values = followed.take()
+        if values is not None:
+            return values
+        if now >= deadline:
+            raise CommandError(f"meter {label(meter)} does not answer")
+        due = now + ASK_AHEAD_S
+    return None
 
 
 def run_watch(meters, args):
-    meter = select_meter(meters, args.meter)
-    print(WATCH_HEADER, flush=True)
-    start = time.monotonic()
-    taken = 0
-    while args.count == 0 or taken < args.count:
-        time.sleep(max(0.0, start + taken * args.interval - time.monotonic()))
-        sample = meter.measure()
-        seconds = time.monotonic() - start
-        print(f"{seconds:.3f},{sample.power:.9g},{sample.irradiance:.9g},"
-              f"{sample.temperature:.9g}", flush=True)
-        taken += 1
+    meter = open_meter(meters, args.meter)
+    output = WatchOutput(args.csv or not sys.stdout.isatty(), label(meter))
+    followed = FollowedMeter(meters, meter)
+    interval, count, duration = args.interval, args.count or 0, args.duration or 0.0
+    with Stop() as stop:
+        try:
+            first = first_reading(meters, followed, meter, stop)
+            if first is None:
+                return
+            # Samples fall due at start + k x interval. One the program itself came too late for
+            # is skipped, never written late in a burst; one the meter did not give is no row.
+            start = time.monotonic()
+            output.sample(0.0, first)
+            taken, upcoming = 1, 1
+            while (not stop.requested and (count == 0 or taken < count)
+                   and (duration == 0 or upcoming * interval <= duration + 1e-9)):
+                poll(meters)
+                followed.look()
+                now = time.monotonic()
+                due = start + upcoming * interval
+                if now < due:
+                    followed.ask_ahead_of(due)
+                    continue
+                # A sample may wait half an interval for its round; one that cannot is skipped.
+                in_time = now - due <= interval / 2
+                if in_time and not followed.round_may_be_done():
+                    continue
+                if in_time:
+                    values = followed.take()
+                    if values is None:
+                        output.missing(now - start, followed.present)
+                    else:
+                        output.sample(now - start, values)
+                        taken += 1
+                upcoming = int((now - start) / interval) + 1
+        finally:
+            output.finish()
 
 
-class Progress:
-    """ "12/100 readings" on stderr, rewritten in place, when stderr is a terminal."""
-
-    def __init__(self, total):
-        self.total = total
-        self.shown = sys.stderr.isatty()
-
-    def update(self, done):
-        if self.shown:
-            sys.stderr.write(f"\r{done}/{self.total} readings")
-            sys.stderr.flush()
-
-    def finish(self):
-        if self.shown:
-            sys.stderr.write("\n")
+# ---- log and plot ----------------------------------------------------------------------------
 
 
-def download(meter):
+def check_writable(path):
+    """Whether `path` can be written, said before the meter is asked. Appending neither
+    truncates a file that is there nor changes it; a file made by the check is removed again."""
+    existed = os.path.exists(path)
+    try:
+        with open(path, "a"):
+            pass
+    except OSError as error:
+        raise CommandError(f"cannot write {path}: {error.strerror}") from None
+    if not existed:
+        os.remove(path)
+
+
+def download(meter, stop=None):
+    """The readings of the meter's log; with `stop`, as far as it got when Ctrl+C came."""
     log = meter.datalog()
-    progress = Progress(len(log))
+    total = len(log)
+    line = LiveLine(sys.stderr) if sys.stderr.isatty() else None
+    start = time.monotonic()
     readings = []
     try:
         for reading in log:
             readings.append(reading)
-            progress.update(len(readings))
+            if line is not None:
+                done = len(readings)
+                elapsed = time.monotonic() - start
+                estimated = 2 <= done < total
+                left = elapsed / done * (total - done) if estimated else 0.0
+                line.show(progress_text(done, total, left, estimated))
+            if stop is not None and stop.requested:
+                break
     finally:
-        progress.finish()
-    return readings
+        if line is not None:
+            line.finish()
+    return readings, total
 
 
 def run_log(meters, args):
-    meter = select_meter(meters, args.meter)
-    readings = download(meter)
-    text = "".join(f"{line}\n" for line in [CSV_HEADER] + [r.csv_row() for r in readings])
-    if args.csv is None:
-        sys.stdout.write(text)
+    if args.output is not None:
+        check_writable(args.output)
+    meter = open_meter(meters, args.meter)
+    if args.count:
+        print(len(meter.datalog()))
         return
-    try:
-        with open(args.csv, "w", encoding="ascii", newline="") as out:
-            out.write(text)
-    except OSError as error:
-        raise CommandError(f"cannot write {args.csv}: {error.strerror}") from None
+    with Stop() as stop:
+        readings, total = download(meter, stop)
+    text = "".join(f"{line}\n" for line in [CSV_HEADER] + [r.csv_row() for r in readings])
+    if args.output is None:
+        sys.stdout.write(text)
+    else:
+        try:
+            with open(args.output, "w", encoding="ascii", newline="") as out:
+                out.write(text)
+        except OSError as error:
+            raise CommandError(f"cannot write {args.output}: {error.strerror}") from None
+    if stop.requested:
+        raise CommandError(f"stopped after {len(readings)} of {total} readings")
 
 
 def run_plot(meters, args):
-    meter = select_meter(meters, args.meter)
-    readings = download(meter)
+    meter = open_meter(meters, args.meter)
+    readings, _ = download(meter)
     if not readings:
         raise CommandError(f"the data log of {meter.serial} is empty: nothing to plot")
     try:
         title = plot.log_title(meter.name, meter.serial, readings)
         figure = plot.draw_log(readings, title, args.by)
+    except ImportError:
+        raise CommandError(plot.NEEDS_MATPLOTLIB) from None
     except ValueError as error:
         raise CommandError(str(error)) from None
     try:
@@ -126,51 +732,25 @@ def run_plot(meters, args):
     print(f"{args.png}: {len(readings)} readings of {meter.serial}")
 
 
-def positive(text):
-    value = float(text)
-    if value <= 0:
-        raise argparse.ArgumentTypeError(f"{text} is not above 0")
-    return value
-
-
-def build_parser():
-    parser = argparse.ArgumentParser(
-        prog="python3 -m tavrin", description="LED light meters through the TavrinComm library."
-    )
-    parser.add_argument(
-        "-m", "--meter", help="slot number, adapter serial number or name (needed with several)"
-    )
-    commands = parser.add_subparsers(dest="command", required=True, metavar="COMMAND")
-
-    commands.add_parser("list", help="one line per meter: slot, serial number, name, description")
-
-    watch = commands.add_parser(
-        "watch", help="output power, irradiance and temperature as CSV rows, until Ctrl-C"
-    )
-    watch.add_argument("--interval", type=positive, default=1.0, help="seconds between samples")
-    watch.add_argument("--count", type=int, default=0, help="stop after this many samples")
-
-    log = commands.add_parser("log", help="the meter's data log as CSV")
-    log.add_argument("--csv", metavar="FILE", help="write the CSV to FILE, not stdout")
-
-    draw = commands.add_parser("plot", help="draw the meter's data log into a PNG file")
-    draw.add_argument("png", metavar="FILE.png")
-    draw.add_argument(
-        "--by", choices=sorted(plot.X_AXES), default="number",
-        help="x axis: the reading's number (default) or the day it was logged",
-    )
-    return parser
-
-
-COMMANDS = {"list": run_list, "watch": run_watch, "log": run_log, "plot": run_plot}
+COMMANDS = {"list": run_list, "info": run_info, "watch": run_watch, "options": run_options,
+            "wavelength": run_wavelength, "log": run_log, "name": run_name, "plot": run_plot}
 
 
 def main(argv=None):
-    args = build_parser().parse_args(argv)
+    try:
+        args = read_command_line(argv)
+    except UsageError as error:
+        print(f"tavrin: {error}", file=sys.stderr)
+        return 2
+    # Texts from the meters and the library are bytes, read as Latin-1: they go out as the
+    # bytes they are, as the tavrin program writes them.
+    if hasattr(sys.stdout, "reconfigure"):
+        sys.stdout.reconfigure(encoding="latin-1", errors="replace")
     try:
         from . import Meters  # loads the library
 
-        with Meters() as meters:
+        # Like the tavrin program, the command drives the polling cycle itself.
+        with Meters(background=False) as meters:
             COMMANDS[args.command](meters, args)
     except (CommandError, TavrinError) as error:
         print(f"tavrin: {error}", file=sys.stderr)

@@ -16,6 +16,12 @@ LOWEST_WAVELENGTH_NM = 320
 HIGHEST_WAVELENGTH_NM = 750
 NAME_BYTES = 63  # the longest name the library stores
 TEXT_BYTES = 256  # room for any text the library hands out
+# The unit status bits the meter reports, in GetUnitStatus's order (bits 0, 1, 2, 3, 8, 9).
+UNIT_STATUS_BITS = ("head present", "battery low", "over range", "data log full", "bit 8",
+                    "bit 9")
+# The library asks for the unit status on its own, on the 11th cycle that polls a new meter and
+# every 10th after: this many cycles queue one.
+STATUS_CYCLES = 12
 
 
 def _is_whole_number(value):
@@ -158,6 +164,19 @@ class Meter(ServiceCalls):
         self._fresh("measurement", calls, self._wait(timeout))
         return Measurement(power.value, irradiance.value, temperature.value)
 
+    def unit_status(self, timeout=None):
+        """The unit status bits, by name (UNIT_STATUS_BITS): {"head present": True, ...}. The
+        library asks for them every 10th polling cycle; this waits for an answer to such a
+        request made now."""
+        bits = [ctypes.c_int32() for _ in UNIT_STATUS_BITS]
+
+        def status():
+            lib.GetUnitStatus(self.index, *bits)
+            return 1
+
+        self._fresh("unit status", [status], self._wait(timeout), cycles_first=STATUS_CYCLES)
+        return {name: bit.value != 0 for name, bit in zip(UNIT_STATUS_BITS, bits)}
+
     # ---- LED wavelength options and working wavelength -----------------------------------
 
     def _read_options(self, request, wait):
@@ -185,6 +204,21 @@ class Meter(ServiceCalls):
         if kept != values:
             raise Refused(self._label, request, f"kept the options {kept}")
 
+    def set_wavelength_option(self, number, value):
+        """Sets LED wavelength option `number` (1 to 5) to `value` (0 or 320 to 750 nm, else
+        ValueError, and nothing is sent); the meter must then report it back (else Refused)."""
+        if not (_is_whole_number(number) and 1 <= number <= OPTION_COUNT):
+            raise ValueError(f"option number {number!r} is not 1 to {OPTION_COUNT}")
+        check_options(tuple(value if k == number else 0 for k in range(1, OPTION_COUNT + 1)))
+        request = describe("set a wavelength option", number=number, nm=value)
+        wait = self._wait(None)
+        self._queued(request, lambda: lib.SetFiveFreqSetPoints(self.index, number - 1, value), wait)
+        self._settle(request, wait)
+        # The library sends a refused write again; what counts is what the meter reports.
+        kept = self._read_options(request, wait)[number - 1]
+        if kept != value:
+            raise Refused(self._label, request, f"kept option {number} at {kept} nm")
+
     def _read_wavelength(self, request, wait):
         value = ctypes.c_uint16()
         self._fresh_flagged(request, lambda: lib.GetWaveLength(self.index, value), wait)
@@ -204,7 +238,7 @@ class Meter(ServiceCalls):
         self._queued(request, lambda: lib.SetWaveLength(self.index, value), wait)
         kept = self._read_wavelength(request, wait)
         if kept != value:
-            raise Refused(self._label, request, f"kept the wavelength at {kept} nm")
+            raise Refused(self._label, request, f"kept its wavelength at {kept} nm")
 
     # ---- data log ------------------------------------------------------------------------
 

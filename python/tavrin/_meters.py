@@ -49,8 +49,11 @@ class Meters:
         self.interval = interval
         self.timeout = timeout
         self._meters = []
-        self._cycles = 0  # polling cycles the background thread has finished
+        self._cycles = 0  # polling cycles run so far, by the background thread or on demand
+        self._table_changes = 0  # cycles after which the number of connected meters differed
+        self._connected = None  # that number after the last cycle
         self._cycle_done = threading.Condition()
+        self._round_locks = {}  # slot: the lock of the rounds that read its fresh-reply flags
         self._wake = threading.Event()
         self._stop = threading.Event()
         self._thread = None
@@ -88,6 +91,30 @@ class Meters:
         """One polling cycle now: replies read and decoded, queued commands sent, adapters
         rescanned."""
         lib.UpdateData()
+        connected = lib.GetNumDevicesConnected()
+        with self._cycle_done:
+            self._cycles += 1
+            if self._connected is not None and connected != self._connected:
+                self._table_changes += 1
+            self._connected = connected
+            self._cycle_done.notify_all()
+
+    @property
+    def cycles(self):
+        """The polling cycles run so far (the round rule counts them, _round.py)."""
+        return self._cycles
+
+    @property
+    def table_changes(self):
+        """How often the number of connected meters changed from one cycle to the next; a meter
+        pulled and plugged in again changes it twice."""
+        return self._table_changes
+
+    def round_lock(self, slot):
+        """The lock that one meter's rounds take: each reads and clears the meter's fresh-reply
+        flags, which two requests at once would take from each other."""
+        with self._cycle_done:
+            return self._round_locks.setdefault(slot, threading.RLock())
 
     def _run(self):
         while not self._stop.is_set():
@@ -96,9 +123,6 @@ class Meters:
             if self._stop.is_set():
                 break
             self.poll()
-            with self._cycle_done:
-                self._cycles += 1
-                self._cycle_done.notify_all()
             self._stop.wait(MIN_CYCLE_PAUSE_S)
 
     def wait_cycles(self, count):

@@ -19,6 +19,7 @@ class MeterError(TavrinError):
         super().__init__(f"{request}: meter {meter} {detail}")
         self.meter = meter
         self.request = request
+        self.detail = detail  # what the meter did: "did not answer within 3 s", ...
 
 
 class MeterNotActive(MeterError):
@@ -34,6 +35,17 @@ class NoReply(MeterError):
     def __init__(self, meter, request, seconds):
         super().__init__(meter, request, f"did not answer within {seconds:g} s")
         self.seconds = seconds
+
+
+class MeterInUse(MeterError):
+    """Another program holds the meter's port (`holders`: "tavrin (4711)"), which serves one
+    program at a time, so the meter cannot answer this one."""
+
+    def __init__(self, meter, request, holders):
+        super().__init__(
+            meter, request, f"is in use by {holders}; its port serves one program at a time"
+        )
+        self.holders = holders
 
 
 class Refused(MeterError):

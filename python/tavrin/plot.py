@@ -9,6 +9,9 @@ QUANTITIES = [  # Reading field, axis label with unit
     ("power", "Output power [W]"),
     ("irradiance", "Irradiance [W/cm²]"),
 ]
+# What a Python without matplotlib is told, in place of a traceback.
+NEEDS_MATPLOTLIB = ("plot needs matplotlib, which this Python does not have: install "
+                    "python3-matplotlib (Debian) or the package's extra, pip install 'tavrin[plot]'")
 X_AXES = {  # --by: axis label
     "number": "Reading number",
     "date": "Date logged",

@@ -9,18 +9,28 @@ REPOSITORY = pathlib.Path(__file__).resolve().parents[2]
 SOURCE_PACKAGE_DIR = REPOSITORY / "python"
 BUILD_DIR = pathlib.Path(os.environ.get("TAVRIN_BUILD_DIR", REPOSITORY / "build" / "normal"))
 LIBRARY = BUILD_DIR / "comm" / "libTavrinComm.so"
+TOOL = BUILD_DIR / "bin" / "tavrin"  # the tavrin program of the same build
+SIM_PROGRAM = BUILD_DIR / "bin" / "tavrin-sim"
 SESSION_SIM = "meters=2;log=100;pace=off"
 
 
-def run_python(arguments, *, sim=None, path=SOURCE_PACKAGE_DIR, library=True, cwd=None,
-               timeout=120):
-    """Runs this interpreter with `arguments` in a process of its own, on simulated meters
-    (`sim` as TAVRIN_SIM, unset for the default meter), importing tavrin from `path`. With
-    `library` False the package must find the library by itself."""
-    environment = dict(os.environ, PYTHONPATH=str(path))
+def _environment(sim, env):
+    environment = dict(os.environ)
     environment.pop("TAVRIN_SIM", None)
     if sim is not None:
         environment["TAVRIN_SIM"] = sim
+    environment.update(env or {})
+    return environment
+
+
+def run_python(arguments, *, sim=None, path=SOURCE_PACKAGE_DIR, library=True, cwd=None,
+               timeout=120, env=None):
+    """Runs this interpreter with `arguments` in a process of its own, on simulated meters
+    (`sim` as TAVRIN_SIM, unset for the default meter), importing tavrin from `path`, with the
+    variables of `env` on top. With `library` False the package must find the library by
+    itself."""
+    environment = _environment(sim, env)
+    environment["PYTHONPATH"] = str(path)
     if not library:
         environment.pop("TAVRIN_LIBRARY", None)
     return subprocess.run(
@@ -31,3 +41,36 @@ def run_python(arguments, *, sim=None, path=SOURCE_PACKAGE_DIR, library=True, cw
         text=True,
         timeout=timeout,
     )
+
+
+def run_tool(arguments, *, sim=None, env=None, timeout=120):
+    """Runs the tavrin program of the build, as run_python() runs Python."""
+    return subprocess.run([str(TOOL), *arguments], env=_environment(sim, env),
+                          capture_output=True, text=True, timeout=timeout)
+
+
+class SimProgram:
+    """tavrin-sim running for a test: meters on pseudo-terminals, which the tty backend of
+    another process reaches (`env`); `command("pull 1")` types into its console."""
+
+    def __init__(self, config):
+        self._process = subprocess.Popen(
+            [str(SIM_PROGRAM), config], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+            stderr=subprocess.DEVNULL, text=True)
+        line = self._process.stdout.readline()  # export TAVRIN_DRIVER=tty TAVRIN_SYSFS_ROOT=...
+        assert line.startswith("export TAVRIN_DRIVER=tty "), line
+        self.env = dict(word.split("=", 1) for word in line.split()[1:])
+
+    def command(self, line):
+        self._process.stdin.write(line + "\n")
+        self._process.stdin.flush()
+
+    def close(self):
+        self._process.terminate()
+        self._process.wait(timeout=30)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()

@@ -1,5 +1,6 @@
 """Two threads using one Meters() at once, beside its background polling cycle. The library
-serialises its exports; the package adds no lock of its own."""
+serialises its exports; the package's only lock keeps the rounds of one meter apart, since each
+reads and clears the meter's fresh-reply flags."""
 
 import threading
 

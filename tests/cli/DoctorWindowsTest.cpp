@@ -63,5 +63,32 @@ TEST(ToolDoctorWindows, ListAgreesWithTheDoctor)
     EXPECT_EQ(Lines(result.out), expected);
 }
 
+// Without a driver library that serves, no meter can be found: the commands say why, as the
+// doctor does, rather than "no meter found".
+TEST(ToolDoctorWindows, ListSaysWhyNoMeterCanBeFound)
+{
+    const std::string install =
+        "install the adapter's driver from its vendor (it puts ftd2xx.dll in the system folder), "
+        "or copy ftd2xx.dll beside this program";
+    const struct {
+        const char* name;
+        std::string program;
+        std::string said;
+    } cases[] = {
+        {"no driver anywhere", TAVRIN_TOOL,
+         "tavrin: no meter can be found: ftd2xx.dll does not load (error 126); " + install + "\n"},
+        {"driver lacking an operation", std::string(TAVRIN_DOCTOR_FOLDERS) + "/lacking/tavrin.exe",
+         "tavrin: no meter can be found: ftd2xx.dll lacks operations the library needs; install "
+         "the current driver from the adapter's vendor\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ToolResult result = RunProgram(c.program, {"list"}, {{"TAVRIN_SIM", "meters=2"}});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, c.said);
+    }
+}
+
 }  // namespace
 }  // namespace tavrin::test

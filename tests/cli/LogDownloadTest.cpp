@@ -112,7 +112,8 @@ TEST(ToolLog, UnwritableFileIsAnError)
     const SimEnvironment sim;
     const ToolResult result = sim.Run({"log", "--output", "/nonexistent-folder/log.csv"});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "tavrin: cannot write /nonexistent-folder/log.csv\n");
+    EXPECT_EQ(result.err,
+              "tavrin: cannot write /nonexistent-folder/log.csv: No such file or directory\n");
 }
 
 }  // namespace

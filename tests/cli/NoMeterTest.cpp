@@ -50,5 +50,23 @@ TEST(ToolWithoutMeter, EveryMeterCommandSaysSoAndFails)
     }
 }
 
+// The file of "log -o" is checked before the meter is looked for, with the system's reason; a
+// file the check made is not left behind when the meter then is not there.
+TEST(ToolWithoutMeter, LogFileIsCheckedFirst)
+{
+    const ToolResult noFolder =
+        RunTool({"log", "-o", "/nonexistent/x.csv"}, {{"TAVRIN_DRIVER", "none"}});
+    EXPECT_EQ(noFolder.status, 1);
+    EXPECT_EQ(noFolder.err, "tavrin: cannot write /nonexistent/x.csv: No such file or directory\n");
+
+    const SimEnvironment noSimMeter("meters=0");
+    const TempDir folder;
+    const std::string file = (folder.Path() / "log.csv").string();
+    const ToolResult noMeter = noSimMeter.Run({"log", "-o", file});
+    EXPECT_EQ(noMeter.status, 1);
+    EXPECT_NE(noMeter.err.find("no meter found"), std::string::npos) << noMeter.err;
+    EXPECT_FALSE(std::filesystem::exists(file));
+}
+
 }  // namespace
 }  // namespace tavrin::test

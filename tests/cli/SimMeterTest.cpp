@@ -49,11 +49,10 @@ TEST(ToolInfo, IdentityVersionSerialNumbersDueDatesAndStatus)
     const SimEnvironment sim;
     const ToolResult result = sim.Run({"info"});
     ExpectSuccess(result);
-    for (const char* line :
-         {"identity           QX7300 Meter v1.25", "software version   1.25",
-          "serial number      42", "head serial number 1001", "adapter serial     SIM00001",
-          "cal due date       06/30/27", "OPR cal due date   12/31/27",
-          "unit status        bit0=1 bit1=0 bit2=0 bit3=0 bit8=0 bit9=0"}) {
+    for (const char* line : {"identity           QX7300 Meter v1.25", "software version   1.25",
+                             "serial number      42", "head serial number 1001",
+                             "adapter serial     SIM00001", "cal due date       06/30/27",
+                             "OPR cal due date   12/31/27", "unit status        head present\n"}) {
         EXPECT_NE(result.out.find(line), std::string::npos) << line << "\n" << result.out;
     }
 }
@@ -75,7 +74,8 @@ TEST(ToolMeterChoice, BySlotSerialNumberOrName)
     const SimEnvironment sim("meters=2");
     ExpectSuccess(sim.Run({"--meter", "SIM00002", "name", "Bench B"}));
     // Each way of naming the second meter reaches it: its serial number is 43.
-    for (const char* wanted : {"1", "SIM00002", "Bench B"}) {
+    // A name in another case is the one meter so named.
+    for (const char* wanted : {"1", "SIM00002", "Bench B", "bench b"}) {
         SCOPED_TRACE(wanted);
         const ToolResult result = sim.Run({"info", "--meter", wanted});
         ExpectSuccess(result);

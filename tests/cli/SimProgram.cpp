@@ -7,7 +7,7 @@ namespace tavrin::test {
 SimProgram::SimProgram(const std::string& config)
     : m_program(std::make_unique<BackgroundProgram>(TAVRIN_SIM_PROGRAM,
                                                     std::vector<std::string>{config},
-                                                    std::map<std::string, std::string>{}))
+                                                    std::map<std::string, std::string>{}, true))
 {
     // "export TAVRIN_DRIVER=tty TAVRIN_SYSFS_ROOT=... TAVRIN_DEV_ROOT=..."
     const auto line = m_program->ReadLine(std::chrono::seconds(10));

@@ -22,6 +22,8 @@ public:
     ToolResult Run(const std::vector<std::string>& args) const { return RunTool(args, m_vars); }
     // The device node of the tty NAME (ttyUSB0, ...), its links resolved.
     std::string Port(const std::string& tty) const;
+    // One console command ("pull 1", "plug 1"), as a user types it into the program.
+    void Command(const std::string& line) { m_program->Send(line + "\n"); }
 
 private:
     TempDir m_config;

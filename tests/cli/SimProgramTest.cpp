@@ -2,6 +2,8 @@
 // over pseudo-terminals, with meters that outlive each run of the tool, as real ones do.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <thread>
 
 #include "SimProgram.h"
@@ -111,6 +113,68 @@ TEST(ToolOnTheSimulatorProgram, MeterHeldByAnotherProgramIsNamedWithIt)
                   "0,SIM00001,SIM00001,LED Photavo Radiometer,in use by " + holder,
                   "1,SIM00002,SIM00002,LED Photavo Radiometer,in use by " + holder}));
 }
+
+// The meter is pulled during a watch and plugged in again two seconds later: watch writes no
+// row for the samples it did not get (never the new record's zeros), says on stderr when the
+// meter went away and came back, and keeps its clock, a row at each sample time it wrote
+// (never the missed ones late in a burst). In the documented timing and in the fast one.
+class WatchAcrossAPull : public testing::TestWithParam<const char*> {};
+
+TEST_P(WatchAcrossAPull, NoMadeUpRowAndTheClockHolds)
+{
+    using namespace std::chrono_literals;
+    SimProgram sim("meters=1");
+    ASSERT_TRUE(sim.Started());
+    std::map<std::string, std::string> vars = sim.Vars();
+    vars["TAVRIN_TIMING"] = GetParam();
+    constexpr double kInterval = 0.5;
+    ToolResult watch;
+    std::thread run([&] {
+        watch = RunTool({"-m", "0", "watch", "--interval", "0.5", "--duration", "9"}, vars);
+    });
+    std::this_thread::sleep_for(3s);
+    sim.Command("pull 1");
+    std::this_thread::sleep_for(2s);
+    sim.Command("plug 1");
+    run.join();
+
+    EXPECT_EQ(watch.status, 0) << watch.err;
+    const std::vector<std::string> rows = Lines(watch.out);
+    ASSERT_GE(rows.size(), 2u) << watch.out;
+    EXPECT_EQ(rows[0], "time_s,power_W,irradiance_W_per_cm2,temperature_C");
+    std::vector<long> slots;  // the sample time of each row, in intervals from the start
+    for (std::size_t k = 1; k < rows.size(); ++k) {
+        SCOPED_TRACE(rows[k]);
+        double time = 0, power = 0, irradiance = 0, temperature = 0;
+        ASSERT_EQ(std::sscanf(rows[k].c_str(), "%lf,%lf,%lf,%lf", &time, &power, &irradiance,
+                              &temperature),
+                  4);
+        // A measurement of the simulated LED and head, never a record's default.
+        EXPECT_NEAR(power, 0.85, 0.05);
+        EXPECT_NEAR(irradiance, 0.85, 0.05);
+        EXPECT_NEAR(temperature, 24.0, 2.0);
+        // Each row at its own sample time, a little after it at most.
+        const long slot = std::lround(std::floor(time / kInterval));
+        EXPECT_LE(time - slot * kInterval, 0.3);
+        if (!slots.empty()) {
+            EXPECT_GT(slot, slots.back()) << "two rows for one sample time";
+        }
+        slots.push_back(slot);
+    }
+    // Rows before the pull and after the plug, and a gap for the samples in between.
+    ASSERT_FALSE(slots.empty());
+    EXPECT_LT(static_cast<long>(slots.size()), slots.back() - slots.front() + 1) << watch.out;
+    EXPECT_GE(slots.back(), 12) << watch.out;
+    const std::vector<std::string> said = Lines(watch.err);
+    ASSERT_EQ(said.size(), 2u) << watch.err;
+    EXPECT_EQ(said[0].rfind("tavrin: watch: meter SIM00001 went away at ", 0), 0u) << said[0];
+    EXPECT_NE(said[0].find("(unplugged); waiting for it to come back"), std::string::npos)
+        << said[0];
+    EXPECT_EQ(said[1].rfind("tavrin: watch: meter SIM00001 came back at ", 0), 0u) << said[1];
+}
+
+INSTANTIATE_TEST_SUITE_P(Timings, WatchAcrossAPull, testing::Values("documented", "fast"),
+                         [](const auto& info) { return std::string(info.param); });
 
 }  // namespace
 }  // namespace tavrin::test

@@ -137,24 +137,40 @@ ToolResult RunTool(const std::vector<std::string>& args,
 
 BackgroundProgram::BackgroundProgram(const std::string& program,
                                      const std::vector<std::string>& args,
-                                     const std::map<std::string, std::string>& env)
+                                     const std::map<std::string, std::string>& env, bool input)
 {
     int outPipe[2];
-    if (pipe2(outPipe, O_CLOEXEC) != 0) {
+    int inPipe[2] = {-1, -1};
+    if (pipe2(outPipe, O_CLOEXEC) != 0 || (input && pipe2(inPipe, O_CLOEXEC) != 0)) {
         throw std::runtime_error("no pipe");
     }
-    m_pid = Spawn(program, args, env, -1, outPipe[1], -1);
+    m_pid = Spawn(program, args, env, inPipe[0], outPipe[1], -1);
     close(outPipe[1]);
     m_out = outPipe[0];
+    if (input) {
+        close(inPipe[0]);
+        m_in = inPipe[1];
+    }
 }
 
 BackgroundProgram::~BackgroundProgram()
 {
+    if (m_in >= 0) {
+        close(m_in);
+    }
     if (!m_status) {
         kill(m_pid, SIGTERM);
         ExitStatus(m_pid);
     }
     close(m_out);
+}
+
+void BackgroundProgram::Send(const std::string& text)
+{
+    // A few short console lines: they fit the pipe, so the write does not block.
+    if (m_in < 0 || write(m_in, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+        throw std::runtime_error("cannot write to the program's input");
+    }
 }
 
 void BackgroundProgram::Interrupt()

@@ -29,18 +29,23 @@ ToolResult RunProgram(const std::string& program, const std::vector<std::string>
 ToolResult RunTool(const std::vector<std::string>& args,
                    const std::map<std::string, std::string>& env);
 
-// A program left running while the test goes on: standard input at its end, stderr dropped,
-// stdout read line by line. Terminated and waited for when the object goes, unless it ended
-// before. On Windows it shares a console with the test program, which Ctrl+C reaches.
+// A program left running while the test goes on: standard input at its end (on Linux, with
+// `input`, a pipe that Send() writes to), stderr dropped, stdout read line by line. Terminated
+// and waited for when the object goes, unless it ended before. On Windows it shares a console
+// with the test program, which Ctrl+C reaches.
 class BackgroundProgram {
 public:
     BackgroundProgram(const std::string& program, const std::vector<std::string>& args,
-                      const std::map<std::string, std::string>& env);
+                      const std::map<std::string, std::string>& env, bool input = false);
     ~BackgroundProgram();
     BackgroundProgram(const BackgroundProgram&) = delete;
     BackgroundProgram& operator=(const BackgroundProgram&) = delete;
 
     int Pid() const { return m_pid; }
+#ifndef _WIN32
+    // Writes `text` to its standard input (a BackgroundProgram made with `input`).
+    void Send(const std::string& text);
+#endif
     // The next line of its stdout, without its line end; nothing when none comes in time.
     std::optional<std::string> ReadLine(std::chrono::milliseconds wait);
     // What a user's Ctrl+C does: SIGINT on Linux, the console's CTRL_C_EVENT on Windows.
@@ -56,6 +61,7 @@ private:
     void* m_out = nullptr;      // HANDLE
 #else
     int m_out = -1;
+    int m_in = -1;  // our end of its standard input, with `input`
 #endif
     std::string m_pending;
 };

@@ -227,7 +227,7 @@ ToolResult RunTool(const std::vector<std::string>& args,
 
 BackgroundProgram::BackgroundProgram(const std::string& program,
                                      const std::vector<std::string>& args,
-                                     const std::map<std::string, std::string>& env)
+                                     const std::map<std::string, std::string>& env, bool)
 {
     OwnConsole();
     const Pipe out = NewPipe(false);

@@ -2,7 +2,9 @@
 # Installs the build into a fresh prefix, then builds a small C host against the installed
 # package twice, once through pkg-config and once through find_package(TavrinComm), and runs
 # both builds. Then it moves the installed tree elsewhere and starts its control panel there,
-# which must find and bind the library beside it.
+# which must find and bind the library beside it. Last, it installs once more and uninstalls
+# (scripts/uninstall.sh): the install manifest lists every file and link the install made, and
+# the uninstall removes exactly those, leaving a file of the user's.
 # Usage: check_install.sh BUILD_DIR WORK_DIR C_COMPILER [EXTRA_C_FLAGS]
 set -euo pipefail
 build=$1 work=$2 cc=$3 flags=${4:-}
@@ -102,4 +104,20 @@ if [ -e "$moved/bin/QX7300ControlPanel" ]; then
     [ -n "$bound" ] || { echo "the moved control panel did not bind its library:"; cat "$work/panel.out"; exit 1; }
 fi
 
-echo "installed package works with pkg-config and with find_package, and where it is moved"
+# Uninstall: exactly what the install put there.
+again=$work/again
+cmake --install "$build" --prefix "$again" >"$work/install-again.log"
+installed_paths() { (cd "$again" && find . \( -type f -o -type l \) -printf "$again/%P\n" | sort); }
+diff <(installed_paths) <(sort "$build/install_manifest.txt") \
+    || { echo "the install manifest does not list exactly what the install made"; exit 1; }
+echo "the user's own notes" >"$again/lib/notes.txt"
+"$here/../../scripts/uninstall.sh" "$build" >"$work/uninstall.log"
+[ "$(installed_paths)" = "$again/lib/notes.txt" ] \
+    || { echo "uninstall left: $(installed_paths | tr '\n' ' ')"; exit 1; }
+[ ! -e "$again/lib/cmake/TavrinComm" ] || { echo "uninstall left lib/cmake/TavrinComm"; exit 1; }
+if find "$again" -type d -name tavrin | grep -q .; then
+    echo "uninstall left the Python package's folder"; exit 1
+fi
+
+echo "installed package works with pkg-config and with find_package, where it is moved, and" \
+     "uninstalls"

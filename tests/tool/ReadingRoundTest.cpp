@@ -3,6 +3,7 @@
 // up, is a reading.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,11 @@ struct Case {
     std::vector<Answer> calls;
     std::string readings;  // per call: 'R' a reading, '-' none
 };
+
+void PrintTo(const Case& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class ReadingRoundTest : public testing::TestWithParam<Case> {};
 
@@ -115,6 +121,66 @@ TEST(ReadingRoundRestart, TrustsTheNewRecordsFirstAnsweredRound)
     EXPECT_FALSE(round.Take(30));  // asks on the new record
     EXPECT_TRUE(round.Take(40));   // its answer, with nothing dropped
 }
+
+// Any set of queued queries follows the same rule; the wavelength export vouches for them.
+TEST(AnsweredRound, VouchesForTheQueriesAskedBeforeTheWavelength)
+{
+    AnsweredRound round(0, Wavelength);
+    int asked = 0;
+    const auto ask = [&] {
+        ++asked;
+        return g_answer.queued;
+    };
+    uint16_t wavelength = 0;
+    g_answer = kAnswered;
+    EXPECT_FALSE(round.Take(10, ask, &wavelength));
+    EXPECT_TRUE(round.Take(20, ask, &wavelength));
+    EXPECT_EQ(wavelength, 365);
+    g_answer = kNotQueued;
+    EXPECT_FALSE(round.Take(30, ask));
+    EXPECT_EQ(asked, 3);
+    // The host proved nothing is awaited (a synchronous export went through): trusted at once.
+    round.Restart();
+    g_answer = kAnswered;
+    EXPECT_FALSE(round.Take(40, ask));
+    EXPECT_TRUE(round.Take(50, ask));
+}
+
+// A sampling host asks the sample's round a little ahead of it and keeps rounds going in
+// between, so that no round it takes is older than the library's give-up.
+struct Schedule {
+    const char* name;
+    uint64_t cyclesSinceRound;
+    double secondsSinceRound;
+    double secondsToSample;
+    bool takeNow;
+};
+
+void PrintTo(const Schedule& s, std::ostream* out)
+{
+    *out << s.name;
+}
+
+class RoundDueBeforeSampleTest : public testing::TestWithParam<Schedule> {};
+
+TEST_P(RoundDueBeforeSampleTest, SaysWhenToAsk)
+{
+    const Schedule& s = GetParam();
+    EXPECT_EQ(RoundDueBeforeSample(s.cyclesSinceRound, s.secondsSinceRound, s.secondsToSample),
+              s.takeNow);
+}
+
+const Schedule kSchedules[] = {
+    {"far_from_the_sample_waits", 10, 0.1, 2.0, false},
+    {"sample_near_and_round_old_asks", 20, 0.3, 0.2, true},
+    {"sample_near_and_round_recent_waits", 5, 0.05, 0.1, false},
+    {"short_interval_uses_the_previous_samples_round", 10, 0.0, 0.1, false},
+    {"kept_round_due", kMostCyclesBetweenKeptRounds, 0.5, 5.0, true},
+    {"kept_round_not_yet_due", kMostCyclesBetweenKeptRounds - 1, 0.49, 5.0, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Schedules, RoundDueBeforeSampleTest, testing::ValuesIn(kSchedules),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tavrin::cli

@@ -11,7 +11,7 @@ namespace {
 
 [[noreturn]] void NotANumber(const std::string& what, const std::string& text)
 {
-    throw UsageError(what + ": '" + text + "' is not a number");
+    throw UsageError((what.empty() ? "" : what + ": ") + "'" + text + "' is not a number");
 }
 
 }  // namespace

@@ -7,7 +7,8 @@
 
 namespace tavrin::cli {
 
-// A whole decimal number; throws UsageError naming `what` when `text` is none.
+// A whole decimal number; throws UsageError naming `what` (if not empty: the command's own
+// argument needs no name) when `text` is none.
 long WholeNumber(const std::string& what, const std::string& text);
 
 // A decimal number such as 0.5 or 2; throws UsageError naming `what` when `text` is none.

@@ -32,17 +32,18 @@ std::string CommandNames(const CLI::App& app)
 }
 
 // The option that an error message from the parser begins with ("--meter: ...").
-std::string OptionNamed(const std::vector<const CLI::App*>& chain, const std::string& message)
+const CLI::Option* OptionNamed(const std::vector<const CLI::App*>& chain,
+                               const std::string& message)
 {
     for (const CLI::App* command : chain) {
         for (const CLI::Option* option : command->get_options()) {
             const std::string name = option->get_name();
             if (!name.empty() && message.rfind(name + ":", 0) == 0) {
-                return name;
+                return option;
             }
         }
     }
-    return {};
+    return nullptr;
 }
 
 // "VALUE is missing", "N and VALUE are missing"; empty when nothing required is missing.
@@ -98,9 +99,10 @@ std::string Problem(const std::vector<const CLI::App*>& chain, const CLI::ParseE
         }
     }
     if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr) {
-        const std::string option = OptionNamed(chain, what);
-        if (!option.empty()) {
-            return option + " needs a value";
+        const CLI::Option* option = OptionNamed(chain, what);
+        if (option != nullptr) {
+            return option->get_name() +
+                   (option->count() > 1 ? " is given twice" : " needs a value");
         }
     }
     if (dynamic_cast<const CLI::ExcludesError*>(&error) != nullptr) {
@@ -120,15 +122,33 @@ std::string Problem(const std::vector<const CLI::App*>& chain, const CLI::ParseE
     return "the command line is not understood (" + what + ")";
 }
 
-}  // namespace
-
-std::string UsageMessage(const CLI::App& app, const CLI::ParseError& error)
+// "options set": the commands given, without the tool's own name.
+std::string CommandPath(const std::vector<const CLI::App*>& chain)
 {
-    const std::vector<const CLI::App*> chain = CommandChain(app);
     std::string path;
     for (std::size_t i = 1; i < chain.size(); ++i) {
         path += (path.empty() ? "" : " ") + chain[i]->get_name();
     }
+    return path;
+}
+
+// "options set: PROBLEM (see 'tavrin options set --help')"
+std::string WithHelpHint(const std::string& path, const std::string& problem)
+{
+    return (path.empty() ? "" : path + ": ") + problem + " (see 'tavrin " +
+           (path.empty() ? "" : path + " ") + "--help')";
+}
+
+}  // namespace
+
+std::string UsageMessage(const CLI::App& app, const std::string& problem)
+{
+    return WithHelpHint(CommandPath(CommandChain(app)), problem);
+}
+
+std::string UsageMessage(const CLI::App& app, const CLI::ParseError& error)
+{
+    const std::vector<const CLI::App*> chain = CommandChain(app);
     // Before any command: a word that is not a command name is taken for one.
     const std::vector<std::string> extras = app.remaining();
     if (chain.size() == 1 && !extras.empty()) {
@@ -136,9 +156,7 @@ std::string UsageMessage(const CLI::App& app, const CLI::ParseError& error)
         return (first.rfind('-', 0) == 0 ? "unknown option '" : "unknown command '") + first +
                "' (see 'tavrin --help')";
     }
-    const std::string problem = Problem(chain, error);
-    return (path.empty() ? "" : path + ": ") + problem + " (see 'tavrin " +
-           (path.empty() ? "" : path + " ") + "--help')";
+    return WithHelpHint(CommandPath(chain), Problem(chain, error));
 }
 
 }  // namespace tavrin::cli

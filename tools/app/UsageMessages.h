@@ -13,4 +13,8 @@ namespace tavrin::cli {
 
 std::string UsageMessage(const CLI::App& app, const CLI::ParseError& error);
 
+// A value that a command turned down after parsing ("--interval must be from 0.1 to 86400
+// seconds"), with the command it concerns and where its help is, as the parser's are.
+std::string UsageMessage(const CLI::App& app, const std::string& problem);
+
 }  // namespace tavrin::cli

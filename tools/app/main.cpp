@@ -65,7 +65,7 @@ int main(int argc, char** argv)
     } catch (const QuietExit& exit) {
         return exit.status;
     } catch (const UsageError& error) {
-        return Fail(kExitUsage, error.what());
+        return Fail(kExitUsage, UsageMessage(app, error.what()).c_str());
     } catch (const CommandError& error) {
         return Fail(kExitFailure, error.what());
     } catch (const std::exception& error) {

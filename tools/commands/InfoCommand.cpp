@@ -15,7 +15,7 @@ namespace tavrin::cli {
 namespace {
 
 // The library asks for the unit status on its own, on the 11th cycle that polls a new meter
-// and every 10th after; this many cycles make sure one request is queued before we settle.
+// and every 10th after; this many cycles make sure one request is queued before the round.
 constexpr int kCyclesForStatus = 12;
 
 struct Dates {
@@ -23,15 +23,59 @@ struct Dates {
     uint8_t oprCalibration[3] = {};
 };
 
-// The queued queries of this command, all at once: the first round queues them, the second
-// (after the meter has answered) hands out the answers.
-void AskQueued(uint16_t slot, char (&identity)[32], int32_t& version, Dates& dates)
+// What the meter tells about itself through queued queries, with the unit status bits that
+// GetUnitStatus() reports, in its order.
+struct Queued {
+    char identity[32] = {};
+    int32_t version = 0;
+    Dates dates;
+    int32_t status[6] = {};
+};
+
+// The unit status bits the meter reports, in GetUnitStatus()'s order.
+// clang-format off
+constexpr struct {
+    int bit;
+    const char* name;
+} kStatusBits[6] = {
+    {0, "head present"},
+    {1, "battery low"},
+    {2, "over range"},
+    {3, "data log full"},
+    {8, "bit 8"},
+    {9, "bit 9"},
+};
+// clang-format on
+
+// The queued queries of this command, all at once (AskFresh() runs them twice: the first
+// round asks, the second hands out the answers).
+bool AskQueued(uint16_t slot, Queued& q)
 {
-    RequestIdentity(slot, identity, static_cast<uint8_t>(sizeof identity));
-    GetSoftwareVersion(slot, &version);
-    RequestCalDueDate(slot, &dates.calibration[0], &dates.calibration[1], &dates.calibration[2]);
-    RequestOPRCalDueDate(slot, &dates.oprCalibration[0], &dates.oprCalibration[1],
-                         &dates.oprCalibration[2]);
+    Dates& d = q.dates;
+    const bool identity =
+        RequestIdentity(slot, q.identity, static_cast<uint8_t>(sizeof q.identity)) == 1;
+    const bool version = GetSoftwareVersion(slot, &q.version) == 1;
+    const bool calibration =
+        RequestCalDueDate(slot, &d.calibration[0], &d.calibration[1], &d.calibration[2]) == 1;
+    const bool oprCalibration =
+        RequestOPRCalDueDate(slot, &d.oprCalibration[0], &d.oprCalibration[1],
+                             &d.oprCalibration[2]) == 1;
+    // The status comes from the library's own query; the round vouches for it as well.
+    GetUnitStatus(slot, &q.status[0], &q.status[1], &q.status[2], &q.status[3], &q.status[4],
+                  &q.status[5]);
+    return identity && version && calibration && oprCalibration;
+}
+
+// "head present, data log full"; "none" when no bit is set.
+std::string StatusText(const int32_t (&status)[6])
+{
+    std::string text;
+    for (int k = 0; k < 6; ++k) {
+        if (status[k] != 0) {
+            text += (text.empty() ? "" : ", ") + std::string(kStatusBits[k].name);
+        }
+    }
+    return text.empty() ? "none" : text;
 }
 
 // The three numbers in the order the meter writes them, as it writes them.
@@ -53,38 +97,27 @@ void RunInfo(const GlobalOptions& global)
     const MeterEntry meter = OpenMeter(global.meter);
     const uint16_t slot = meter.slot;
 
-    char identity[32] = {};
-    int32_t version = 0;
-    Dates dates;
-    AskQueued(slot, identity, version, dates);
-    for (int cycle = 0; cycle < kCyclesForStatus; ++cycle) {
-        Poll();
-    }
-    if (!Settle(slot)) {
+    Queued queued;
+    if (!AskFresh(
+            slot, [&] { return AskQueued(slot, queued); }, kCyclesForStatus)) {
         throw CommandError("meter " + MeterLabel(meter) + " does not answer");
     }
-    AskQueued(slot, identity, version, dates);
-
     uint16_t meterSerial = 0;
     const bool haveMeterSerial = Exchange([&] { return RequestSN(slot, &meterSerial) == 1; });
     uint16_t headSerial = 0;
     const bool haveHeadSerial =
         Exchange([&] { return GetHeadSerialNumber(slot, &headSerial) == 1; });
-    int32_t status[6] = {};
-    GetUnitStatus(slot, &status[0], &status[1], &status[2], &status[3], &status[4], &status[5]);
     DeviceInformation info{};
     GetInformation(slot, &info);
 
     char versionText[32];
-    std::snprintf(versionText, sizeof versionText, "%d.%02d", version / 100, version % 100);
-    char statusText[96];
-    std::snprintf(statusText, sizeof statusText, "bit0=%d bit1=%d bit2=%d bit3=%d bit8=%d bit9=%d",
-                  status[0], status[1], status[2], status[3], status[4], status[5]);
+    std::snprintf(versionText, sizeof versionText, "%d.%02d", queued.version / 100,
+                  queued.version % 100);
     const std::string unknown = "(no answer)";
 
     Line("slot", std::to_string(slot));
     Line("name", meter.name);
-    Line("identity", identity);
+    Line("identity", queued.identity);
     Line("software version", versionText);
     Line("serial number", haveMeterSerial ? std::to_string(meterSerial) : unknown);
     Line("head serial number", haveHeadSerial ? std::to_string(headSerial) : unknown);
@@ -92,9 +125,9 @@ void RunInfo(const GlobalOptions& global)
     Line("adapter", meter.description);
     Line("manufacturer",
          std::string(info.Manufacturer, strnlen(info.Manufacturer, sizeof info.Manufacturer)));
-    Line("cal due date", DateText(dates.calibration));
-    Line("OPR cal due date", DateText(dates.oprCalibration));
-    Line("unit status", statusText);
+    Line("cal due date", DateText(queued.dates.calibration));
+    Line("OPR cal due date", DateText(queued.dates.oprCalibration));
+    Line("unit status", StatusText(queued.status));
 }
 
 }  // namespace

@@ -6,8 +6,11 @@
 // polling cycles and nothing else is sent to the meter in between.
 #include <CLI/CLI.hpp>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 
 #include "TavrinComm.h"
@@ -37,6 +40,30 @@ struct LogOptions {
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
+
+// "cannot write PATH: No such file or directory", with the reason the system gave.
+CommandError CannotWrite(const std::string& what, int error)
+{
+    return CommandError("cannot write " + what +
+                        (error != 0 ? std::string(": ") + std::strerror(error) : std::string()));
+}
+
+// Says whether `path` can be written before the meter is asked, so that a wrong path costs no
+// download. Appending neither truncates a file that is there nor changes it; a file made by
+// the check is removed again.
+void CheckWritable(const std::string& path)
+{
+    std::error_code ignored;
+    const bool existed = std::filesystem::exists(path, ignored);
+    std::FILE* file = std::fopen(path.c_str(), "a");
+    if (file == nullptr) {
+        throw CannotWrite(path, errno);
+    }
+    std::fclose(file);
+    if (!existed) {
+        std::filesystem::remove(path, ignored);
+    }
+}
 
 bool ReadStored(uint16_t slot, StoredReading& r)
 {
@@ -97,6 +124,9 @@ unsigned Download(const MeterEntry& meter, unsigned total, std::FILE* out, Progr
             break;
         }
         std::fprintf(out, "%s\n", StoredReadingRow(reading).c_str());
+        // Each row as it comes: a reader of the pipe sees the download go on, and a row the
+        // meter sent is out before Ctrl+C could cut the program short.
+        std::fflush(out);
         ++done;
         progress.Update(done);
         if (!Exchange([&] { return RequestNextStoredReading(slot) == 1; })) {
@@ -111,6 +141,9 @@ unsigned Download(const MeterEntry& meter, unsigned total, std::FILE* out, Progr
 void RunLog(const GlobalOptions& global, const LogOptions& options)
 {
     PreferFastTiming();
+    if (!options.file.empty()) {
+        CheckWritable(options.file);
+    }
     const MeterEntry meter = OpenMeter(global.meter);
     const uint16_t total = CountReadings(meter);
     if (options.countOnly) {
@@ -123,7 +156,7 @@ void RunLog(const GlobalOptions& global, const LogOptions& options)
     if (!options.file.empty()) {
         file.reset(std::fopen(options.file.c_str(), "w"));
         if (!file) {
-            throw CommandError("cannot write " + options.file);
+            throw CannotWrite(options.file, errno);
         }
         out = file.get();
     }
@@ -134,8 +167,9 @@ void RunLog(const GlobalOptions& global, const LogOptions& options)
     const unsigned done = Download(meter, total, out, progress);
     progress.Finish();
 
+    errno = 0;
     if (std::fflush(out) != 0 || std::ferror(out) != 0) {
-        throw CommandError("cannot write " + (options.file.empty() ? "the output" : options.file));
+        throw CannotWrite(options.file.empty() ? "the output" : options.file, errno);
     }
     if (StopRequested()) {
         throw CommandError("stopped after " + std::to_string(done) + " of " +

@@ -1,9 +1,19 @@
 // tavrin watch: output power, irradiance and temperature, sample after sample.
+//
+// Samples fall due on a fixed clock, start + k x interval. Their values come from rounds of
+// queued queries (session/ReadingRound.h): the round a sample hands out is asked a little ahead
+// of it, and rounds keep going in between, so that a sample shows what the meter measured just
+// before it and never a value the meter did not send. A sample whose round brought no reading
+// (the meter pulled, switched off or silent) writes no row, and watch waits for the meter,
+// which it follows by its adapter's serial number into whatever slot it comes back in. A
+// sample the program itself came too late for (the library paused to take in an adapter, or
+// the interval is shorter than a round takes) is skipped, never written late in a burst.
 #include <CLI/CLI.hpp>
 
 #include <chrono>
 #include <cstdio>
-#include <thread>
+#include <optional>
+#include <string>
 
 #include "TavrinComm.h"
 #include "app/ArgumentValues.h"
@@ -14,6 +24,7 @@
 #include "output/LiveLine.h"
 #include "output/Terminal.h"
 #include "session/MeterSelection.h"
+#include "session/ReadingRound.h"
 #include "session/Session.h"
 
 namespace tavrin::cli {
@@ -24,7 +35,7 @@ using Clock = std::chrono::steady_clock;
 
 struct WatchOptions {
     double interval = 1.0;  // seconds between samples
-    unsigned count = 0;     // samples to take; 0 = no limit
+    unsigned count = 0;     // samples to write; 0 = no limit
     double duration = 0.0;  // seconds to run; 0 = no limit
     bool csv = false;       // CSV even on a terminal
 };
@@ -37,7 +48,9 @@ struct WatchArguments {
     bool csv = false;
 };
 
-constexpr double kShortestInterval = 0.1;  // [s]; a sample takes some 30 ms on the line
+// [s] A round of queries takes about 0.1 s at 19200 baud: at shorter intervals some samples
+// are skipped, and the rows come as fast as the meter answers.
+constexpr double kShortestInterval = 0.1;
 constexpr double kLongestInterval = 86400.0;
 constexpr long kMostSamples = 1000000000;
 constexpr double kLongestDuration = 1e9;
@@ -66,86 +79,219 @@ WatchOptions ReadWatchArguments(const WatchArguments& given)
     return options;
 }
 
-struct Sample {
-    float power = 0.0f;        // [W]
-    float irradiance = 0.0f;   // [W/cm^2]
-    float temperature = 0.0f;  // [deg C]
-};
-
-// Hands out the answers to the previous round of queries and queues the next round.
-Sample Collect(uint16_t slot)
-{
-    Sample sample;
-    GetOutputPower(slot, &sample.power);
-    RequestIrradiance(slot, &sample.irradiance);
-    RequestTemperature(slot, &sample.temperature);
-    return sample;
-}
-
-std::string LiveText(const Sample& sample)
+std::string LiveText(const MeterValues& values)
 {
     char text[160];
     std::snprintf(text, sizeof text, "power %#.4g W   irradiance %#.4g W/cm2   temperature %.2f C",
-                  static_cast<double>(sample.power), static_cast<double>(sample.irradiance),
-                  static_cast<double>(sample.temperature));
+                  static_cast<double>(values.power), static_cast<double>(values.irradiance),
+                  static_cast<double>(values.temperature));
     return text;
 }
 
-// Sleeps until `until`, waking early when the user stops the command.
-void WaitUntil(Clock::time_point until)
+std::string SecondsText(double seconds)
 {
-    while (!StopRequested() && Clock::now() < until) {
-        std::this_thread::sleep_until(
-            std::min(until, Clock::now() + std::chrono::milliseconds(50)));
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", seconds);
+    return text;
+}
+
+// The meter being watched, followed by its adapter's serial number: pulled, it leaves its
+// slot; plugged in again, it may come back in another one, with a new record.
+class FollowedMeter {
+public:
+    explicit FollowedMeter(const MeterEntry& meter)
+        : m_serialNumber(meter.serialNumber), m_round(meter.slot)
+    {}
+
+    // After every polling cycle: notices the slot going empty, and the meter coming back.
+    void Look()
+    {
+        if (m_present) {
+            m_present = DeviceActive(m_round.Slot()) == 1;
+            m_cyclesAway = 0;
+            return;
+        }
+        // Looking through the table takes 255 calls: every few cycles is soon enough.
+        if (++m_cyclesAway % kCyclesBetweenLooks != 0) {
+            return;
+        }
+        if (const std::optional<uint16_t> slot = FindSlotOf(m_serialNumber)) {
+            m_round = ReadingRound(*slot);  // a new record: nothing of ours is queued there
+            m_present = true;
+        }
     }
+
+    bool Present() const { return m_present; }
+
+    // Whether the round asked last may have been answered by now (or no round can be).
+    bool RoundMayBeDone() const
+    {
+        return !m_present || PollingCycles() - m_lastRoundCycle >= kFewestCyclesForRound;
+    }
+
+    // The reading of the round asked at the previous call, if there is one; asks the next.
+    std::optional<MeterValues> Take()
+    {
+        m_lastRoundCycle = PollingCycles();
+        m_lastRoundTime = Clock::now();
+        return m_present ? m_round.Take(m_lastRoundCycle) : std::nullopt;
+    }
+
+    // While waiting for a sample due at `due`: asks the round it will hand out, and keeps
+    // rounds going until then.
+    void AskAheadOf(Clock::time_point due)
+    {
+        const auto now = Clock::now();
+        if (RoundDueBeforeSample(PollingCycles() - m_lastRoundCycle,
+                                 std::chrono::duration<double>(now - m_lastRoundTime).count(),
+                                 std::chrono::duration<double>(due - now).count())) {
+            Take();
+        }
+    }
+
+private:
+    static constexpr unsigned kCyclesBetweenLooks = 10;
+
+    std::string m_serialNumber;
+    ReadingRound m_round;
+    bool m_present = true;
+    unsigned m_cyclesAway = 0;  // polling cycles since the slot was seen empty
+    uint64_t m_lastRoundCycle = 0;
+    Clock::time_point m_lastRoundTime = Clock::now();
+};
+
+// Where the samples go: CSV rows, or one live line on a terminal. A missing sample writes no
+// row; the live line shows the gap. Stderr says when the meter went away and came back.
+class WatchOutput {
+public:
+    WatchOutput(bool rows, std::string meter) : m_rows(rows), m_meter(std::move(meter))
+    {
+        if (m_rows) {
+            m_csv.Row({"time_s", "power_W", "irradiance_W_per_cm2", "temperature_C"});
+        }
+    }
+
+    // False when the reader went away (a closed pipe): nothing left to do.
+    bool Sample(double seconds, const MeterValues& values)
+    {
+        if (m_gapSince) {
+            Notice("meter " + m_meter + " came back at " + SecondsText(seconds) + " s");
+            m_gapSince.reset();
+        }
+        if (!m_rows) {
+            m_line.Show(LiveText(values));
+            return true;
+        }
+        m_csv.Row({SecondsText(seconds), CsvNumber(values.power), CsvNumber(values.irradiance),
+                   CsvNumber(values.temperature)});
+        return m_csv.Good();
+    }
+
+    void Missing(double seconds, bool present)
+    {
+        if (!m_gapSince) {
+            m_gapSince = seconds;
+            Notice("meter " + m_meter + " went away at " + SecondsText(seconds) + " s (" +
+                   (present ? "not answering" : "unplugged") + "); waiting for it to come back");
+        }
+        if (!m_rows) {
+            m_line.Show("no reading since " + SecondsText(*m_gapSince) + " s: meter " + m_meter +
+                        (present ? " not answering" : " unplugged"));
+        }
+    }
+
+private:
+    // One line on stderr, below the live line rather than through it.
+    void Notice(const std::string& text)
+    {
+        m_line.Finish();
+        std::fflush(stdout);
+        std::fprintf(stderr, "tavrin: watch: %s\n", text.c_str());
+        std::fflush(stderr);
+    }
+
+    bool m_rows;
+    std::string m_meter;
+    LiveLine m_line{stdout};
+    CsvWriter m_csv{stdout};
+    std::optional<double> m_gapSince;  // [s] the first sample of a gap, while it lasts
+};
+
+// Polls until the meter's first reading, which it must give within kAnswerWait.
+std::optional<MeterValues> FirstReading(FollowedMeter& followed, const MeterEntry& meter)
+{
+    const auto roundTime = std::chrono::duration<double>(kAskAheadSeconds);
+    const auto deadline = Clock::now() + kAnswerWait;
+    followed.Take();  // asks the first round
+    auto due = Clock::now() + std::chrono::duration_cast<Clock::duration>(roundTime);
+    while (!StopRequested()) {
+        Poll();
+        followed.Look();
+        const auto now = Clock::now();
+        if (now < due) {
+            continue;
+        }
+        if (std::optional<MeterValues> values = followed.Take()) {
+            return values;
+        }
+        if (now >= deadline) {
+            throw CommandError("meter " + MeterLabel(meter) + " does not answer");
+        }
+        due = now + std::chrono::duration_cast<Clock::duration>(roundTime);
+    }
+    return std::nullopt;
 }
 
 void RunWatch(const GlobalOptions& global, const WatchOptions& options)
 {
     const MeterEntry meter = OpenMeter(global.meter);
     CatchStopSignals();
-    const bool live = !options.csv && IsTerminal(stdout);
-    LiveLine line(stdout);
-    CsvWriter csv(stdout);
-    if (!live) {
-        csv.Row({"time_s", "power_W", "irradiance_W_per_cm2", "temperature_C"});
+    WatchOutput output(options.csv || !IsTerminal(stdout), MeterLabel(meter));
+    FollowedMeter followed(meter);
+    const std::optional<MeterValues> first = FirstReading(followed, meter);
+    if (!first) {
+        return;
     }
 
-    // The queries wait in the queue between samples and go out when the next sample settles,
-    // so each sample is measured when it is shown, not one interval earlier.
-    Collect(meter.slot);
+    // Samples fall due at start + k x interval. One the program itself came too late for (the
+    // library paused to take in an adapter, say) is skipped, never written late in a burst.
     const auto start = Clock::now();
+    if (!output.Sample(0.0, *first)) {
+        return;
+    }
     const auto interval = std::chrono::duration<double>(options.interval);
+    const auto dueAt = [&](uint64_t k) {
+        return start + std::chrono::duration_cast<Clock::duration>(interval * k);
+    };
     const auto end = start + std::chrono::duration<double>(options.duration);
-    for (unsigned taken = 0; !StopRequested(); ++taken) {
-        if (options.count != 0 && taken >= options.count) {
-            break;
+    unsigned taken = 1;  // samples written; a sample the meter did not give is none
+    uint64_t next = 1;   // the number of the next sample due
+    while (!StopRequested() && (options.count == 0 || taken < options.count) &&
+           (options.duration <= 0.0 || dueAt(next) <= end)) {
+        Poll();
+        followed.Look();
+        const auto now = Clock::now();
+        if (now < dueAt(next)) {
+            followed.AskAheadOf(dueAt(next));
+            continue;
         }
-        const auto due = start + std::chrono::duration_cast<Clock::duration>(interval * taken);
-        if (options.duration > 0.0 && due > end) {
-            break;
+        // A sample may wait half an interval for its round; one that cannot is skipped.
+        const bool inTime = now - dueAt(next) <= interval / 2;
+        if (inTime && !followed.RoundMayBeDone()) {
+            continue;
         }
-        WaitUntil(due);
-        if (StopRequested()) {
-            break;
-        }
-        if (!Settle(meter.slot)) {
-            line.Finish();
-            throw CommandError("meter " + MeterLabel(meter) + " stopped answering");
-        }
-        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        const Sample sample = Collect(meter.slot);
-        if (live) {
-            line.Show(LiveText(sample));
-        } else {
-            char time[32];
-            std::snprintf(time, sizeof time, "%.3f", seconds);
-            csv.Row({time, CsvNumber(sample.power), CsvNumber(sample.irradiance),
-                     CsvNumber(sample.temperature)});
-            if (!csv.Good()) {
-                return;  // the reader went away (a closed pipe): nothing left to do
+        if (inTime) {
+            const double seconds = std::chrono::duration<double>(now - start).count();
+            const std::optional<MeterValues> values = followed.Take();
+            if (!values) {
+                output.Missing(seconds, followed.Present());
+            } else if (!output.Sample(seconds, *values)) {
+                return;
+            } else {
+                ++taken;
             }
         }
+        next = static_cast<uint64_t>((now - start) / interval) + 1;
     }
 }
 

@@ -29,7 +29,7 @@ void RunWavelength(const GlobalOptions& global, const std::optional<std::string>
 {
     std::optional<long> wanted;
     if (wantedText) {
-        wanted = WholeNumber("wavelength", *wantedText);
+        wanted = WholeNumber("", *wantedText);
         CheckWorkingWavelength(*wanted);
     }
     const MeterEntry meter = OpenMeter(global.meter);

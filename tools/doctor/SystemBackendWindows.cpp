@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ftd2xx/d2xx/D2xxFunctions.h"
+#include "system/DriverLibrary.h"
 #include "win/LoadedModule.h"
 
 namespace tavrin::cli {
@@ -14,9 +15,6 @@ namespace tavrin::cli {
 namespace {
 
 constexpr const char* kDriverFile = "ftd2xx.dll";
-constexpr const char* kInstallDriver =
-    "install the adapter's driver from its vendor (it puts ftd2xx.dll in the system folder), "
-    "or copy ftd2xx.dll beside this program";
 
 // The adapters the driver lists, by their serial numbers, as the library asks for them.
 void CheckAdapters(const d2xx::Functions& driver, Report& report)
@@ -55,18 +53,15 @@ void CheckSystemBackend(const std::string& chosen, Report& report)
 {
     report.Note("Driver backend: d2xx (" + chosen + "): the adapter vendor's driver library " +
                 kDriverFile + " from the program's folder or the system folder");
-    const win::LoadedModule library = win::LoadedModule::FromProgramOrSystemFolder(L"ftd2xx.dll");
-    if (!library) {
-        const unsigned long error = ::GetLastError();
-        report.Problem(
-            std::string(kDriverFile) + " does not load (error " + std::to_string(error) + ")",
-            kInstallDriver);
+    if (const std::optional<DriverLibraryProblem> found = FindDriverLibraryProblem()) {
+        report.Problem(found->problem, found->fix);
         return;
     }
+    const win::LoadedModule library = win::LoadedModule::FromProgramOrSystemFolder(L"ftd2xx.dll");
     const std::optional<d2xx::Functions> driver = d2xx::BindFunctions(library);
     if (!driver) {
-        report.Problem(std::string(kDriverFile) + " lacks operations the library needs",
-                       "install the current driver from the adapter's vendor");
+        report.Problem(std::string(kDriverFile) + " did not load a second time",
+                       "run doctor again");
         return;
     }
     report.Ok(std::string(kDriverFile) + " loads and has every operation the library needs");

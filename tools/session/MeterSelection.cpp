@@ -1,11 +1,14 @@
 #include "session/MeterSelection.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstring>
 
 #include "TavrinComm.h"
 #include "app/Errors.h"
 #include "session/Session.h"
+#include "system/DriverLibrary.h"
 #include "system/MeterPort.h"
 
 namespace tavrin::cli {
@@ -41,20 +44,54 @@ bool IsSlotNumber(const std::string& text, uint16_t& slot)
     return error == std::errc() && end == text.data() + text.size() && slot < 255;
 }
 
+// The adapter serial number of an active slot; nothing for a slot without an active meter.
+std::optional<std::string> SerialNumberOf(uint16_t slot)
+{
+    DeviceInformation info{};
+    if (DeviceActive(slot) != 1 || GetInformation(slot, &info) != 1) {
+        return std::nullopt;
+    }
+    return std::string(info.SerialNumber, strnlen(info.SerialNumber, sizeof info.SerialNumber));
+}
+
+bool SameText(const std::string& a, const std::string& b)
+{
+    return a == b;
+}
+
+bool SameTextIgnoringCase(const std::string& a, const std::string& b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+std::vector<MeterEntry> NamedAs(const std::vector<MeterEntry>& meters, const std::string& wanted,
+                                bool (*same)(const std::string&, const std::string&))
+{
+    std::vector<MeterEntry> named;
+    for (const MeterEntry& meter : meters) {
+        if (same(meter.name, wanted)) {
+            named.push_back(meter);
+        }
+    }
+    return named;
+}
+
 }  // namespace
 
 std::vector<MeterEntry> ListMeters()
 {
     std::vector<MeterEntry> meters;
     for (uint16_t slot = 0; slot < 255; ++slot) {
-        DeviceInformation info{};
-        if (DeviceActive(slot) != 1 || GetInformation(slot, &info) != 1) {
+        std::optional<std::string> serialNumber = SerialNumberOf(slot);
+        if (!serialNumber) {
             continue;
         }
         MeterEntry meter;
         meter.slot = slot;
-        meter.serialNumber.assign(info.SerialNumber,
-                                  strnlen(info.SerialNumber, sizeof info.SerialNumber));
+        meter.serialNumber = std::move(*serialNumber);
         meter.name = LibraryText(slot, GetDeviceName);
         meter.description = LibraryText(slot, GetDeviceDescription);
         if (meter.name.empty()) {
@@ -63,6 +100,16 @@ std::vector<MeterEntry> ListMeters()
         meters.push_back(std::move(meter));
     }
     return meters;
+}
+
+std::optional<uint16_t> FindSlotOf(const std::string& serialNumber)
+{
+    for (uint16_t slot = 0; slot < 255; ++slot) {
+        if (SerialNumberOf(slot) == serialNumber) {
+            return slot;
+        }
+    }
+    return std::nullopt;
 }
 
 std::string MeterLabel(const MeterEntry& meter)
@@ -76,6 +123,10 @@ std::string MeterLabel(const MeterEntry& meter)
 MeterEntry SelectMeter(const std::vector<MeterEntry>& meters, const std::string& wanted)
 {
     if (meters.empty()) {
+        // Without its driver library the library lists no adapter: that is the reason to give.
+        if (const std::optional<DriverLibraryProblem> driver = FindDriverLibraryProblem()) {
+            throw CommandError("no meter can be found: " + driver->problem + "; " + driver->fix);
+        }
         throw CommandError(
             "no meter found (is it plugged in and switched on? "
             "'tavrin doctor' checks the usual reasons)");
@@ -100,10 +151,12 @@ MeterEntry SelectMeter(const std::vector<MeterEntry>& meters, const std::string&
             return meter;
         }
     }
-    std::vector<MeterEntry> named;
-    for (const MeterEntry& meter : meters) {
-        if (meter.name == wanted) {
-            named.push_back(meter);
+    std::vector<MeterEntry> named = NamedAs(meters, wanted, SameText);
+    // "bench b" for "Bench B": a name typed in another case still finds the one meter so named.
+    if (named.empty()) {
+        std::vector<MeterEntry> alike = NamedAs(meters, wanted, SameTextIgnoringCase);
+        if (alike.size() == 1) {
+            return alike.front();
         }
     }
     if (named.size() == 1) {

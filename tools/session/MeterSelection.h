@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,8 +18,12 @@ struct MeterEntry {
 // Every active meter, in slot order. Call FindMeters() first.
 std::vector<MeterEntry> ListMeters();
 
-// The meter that `wanted` names: a slot number, a serial number or a name, tried in that order.
-// An empty `wanted` picks the only meter attached. Throws CommandError when no meter or more
+// The slot of the active meter whose adapter has this serial number, if one has.
+std::optional<uint16_t> FindSlotOf(const std::string& serialNumber);
+
+// The meter that `wanted` names: a slot number, a serial number or a name, tried in that order;
+// a name in another case finds the one meter so named. An empty `wanted` picks the only meter
+// attached. Throws CommandError when no meter or more
 // than one fits, with the attached meters in the message.
 MeterEntry SelectMeter(const std::vector<MeterEntry>& meters, const std::string& wanted);
 

@@ -4,22 +4,24 @@
 
 namespace tavrin::cli {
 
-RoundExports LibraryRoundExports()
+WavelengthExport LibraryWavelengthExport()
 {
-    return {GetOutputPower, RequestIrradiance, RequestTemperature, GetWaveLength};
+    return GetWaveLength;
 }
 
-ReadingRound::ReadingRound(uint16_t slot, RoundExports exports) : m_slot(slot), m_exports(exports)
+AnsweredRound::AnsweredRound(uint16_t slot, WavelengthExport wavelength)
+    : m_slot(slot), m_wavelength(wavelength)
 {}
 
-std::optional<MeterValues> ReadingRound::Take(uint64_t cycle)
+bool AnsweredRound::Take(uint64_t cycle, const Ask& ask, uint16_t* wavelength)
 {
-    MeterValues values;
     // The order is the point: the wavelength query goes out last and vouches for the others.
-    const bool queued = m_exports.power(m_slot, &values.power) == 1 &&
-                        m_exports.irradiance(m_slot, &values.irradiance) == 1 &&
-                        m_exports.temperature(m_slot, &values.temperature) == 1;
-    const bool answered = m_exports.wavelength(m_slot, &values.wavelength) == 1;
+    const bool queued = ask();
+    uint16_t nanometres = 0;
+    const bool answered = m_wavelength(m_slot, &nanometres) == 1;
+    if (wavelength != nullptr) {
+        *wavelength = nanometres;
+    }
 
     bool reading = false;
     if (m_asked) {
@@ -39,16 +41,50 @@ std::optional<MeterValues> ReadingRound::Take(uint64_t cycle)
     }
     m_asked = queued;
     m_askedCycle = cycle;
+    return reading;
+}
+
+void AnsweredRound::Restart()
+{
+    m_asked = false;
+    m_roundsToDrop = 0;
+}
+
+RoundExports LibraryRoundExports()
+{
+    return {GetOutputPower, RequestIrradiance, RequestTemperature, LibraryWavelengthExport()};
+}
+
+ReadingRound::ReadingRound(uint16_t slot, RoundExports exports)
+    : m_exports(exports), m_round(slot, exports.wavelength)
+{}
+
+std::optional<MeterValues> ReadingRound::Take(uint64_t cycle)
+{
+    MeterValues values;
+    const uint16_t slot = m_round.Slot();
+    const bool reading = m_round.Take(
+        cycle,
+        [&] {
+            return m_exports.power(slot, &values.power) == 1 &&
+                   m_exports.irradiance(slot, &values.irradiance) == 1 &&
+                   m_exports.temperature(slot, &values.temperature) == 1;
+        },
+        &values.wavelength);
     if (!reading) {
         return std::nullopt;
     }
     return values;
 }
 
-void ReadingRound::Restart()
+bool RoundDueBeforeSample(uint64_t cyclesSinceRound, double secondsSinceRound,
+                          double secondsToSample)
 {
-    m_asked = false;
-    m_roundsToDrop = 0;
+    if (cyclesSinceRound >= kMostCyclesBetweenKeptRounds) {
+        return true;
+    }
+    return secondsToSample <= kAskAheadSeconds &&
+           secondsSinceRound + secondsToSample > kAskAheadSeconds;
 }
 
 }  // namespace tavrin::cli

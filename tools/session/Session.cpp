@@ -23,6 +23,22 @@ struct TableView {
     bool operator==(const TableView&) const = default;
 };
 
+uint64_t g_cycles = 0;        // UpdateData() calls so far
+uint64_t g_tableChanges = 0;  // cycles after which the connected count differed
+int32_t g_lastConnected = -1;
+
+// Every polling cycle of the program goes through here, so that the counts hold.
+void RunCycle()
+{
+    UpdateData();
+    ++g_cycles;
+    const int32_t connected = GetNumDevicesConnected();
+    if (g_lastConnected >= 0 && connected != g_lastConnected) {
+        ++g_tableChanges;
+    }
+    g_lastConnected = connected;
+}
+
 TableView LookAtTable()
 {
     TableView view;
@@ -51,12 +67,12 @@ void FindMeters()
 {
     RefuseUnknownDriver();
     const auto deadline = std::chrono::steady_clock::now() + kScanWait;
-    UpdateData();  // the first cycle lists the adapters and opens each meter's link
+    RunCycle();  // the first cycle lists the adapters and opens each meter's link
     TableView last = LookAtTable();
     int quiet = 0;
     while (quiet < kQuietCycles && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(kScanPause);
-        UpdateData();
+        RunCycle();
         const TableView now = LookAtTable();
         quiet = now == last ? quiet + 1 : 0;
         last = now;
@@ -65,8 +81,18 @@ void FindMeters()
 
 void Poll()
 {
-    UpdateData();
+    RunCycle();
     std::this_thread::sleep_for(kPollPause);
+}
+
+uint64_t PollingCycles()
+{
+    return g_cycles;
+}
+
+uint64_t TableChanges()
+{
+    return g_tableChanges;
 }
 
 bool Settle(uint16_t slot, std::chrono::milliseconds wait)
@@ -76,6 +102,46 @@ bool Settle(uint16_t slot, std::chrono::milliseconds wait)
     Poll();
     uint16_t serialNumber = 0;
     return Exchange([&] { return RequestSN(slot, &serialNumber) == 1; }, wait);
+}
+
+bool AskFresh(uint16_t slot, const AnsweredRound::Ask& ask, int cyclesFirst,
+              std::chrono::milliseconds wait)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + wait;
+    const auto left = [&] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    };
+    AnsweredRound round(slot);
+    do {
+        const uint64_t firstCycle = PollingCycles();
+        const uint64_t changes = TableChanges();
+        for (int cycle = 0; cycle < cyclesFirst; ++cycle) {
+            Poll();
+        }
+        // Nothing is awaited once the synchronous query goes through: the round asked next is
+        // trusted as soon as it is answered.
+        if (!Settle(slot, left())) {
+            return false;
+        }
+        round.Restart();
+        round.Take(PollingCycles(), ask);
+        if (!Settle(slot, left())) {
+            return false;
+        }
+        bool fresh = round.Take(PollingCycles(), ask);
+        // The queries the library queued itself in the first cycles went to the same record
+        // (no meter left or came in the meantime), ahead of the wavelength query, and none can
+        // have been given up.
+        if (cyclesFirst > 0) {
+            fresh = fresh && TableChanges() == changes &&
+                    PollingCycles() - firstCycle <= kMostCyclesBetweenRounds;
+        }
+        if (fresh) {
+            return true;
+        }
+    } while (Clock::now() < deadline && DeviceActive(slot) == 1);
+    return false;
 }
 
 }  // namespace tavrin::cli

@@ -9,6 +9,8 @@
 #include <chrono>
 #include <cstdint>
 
+#include "session/ReadingRound.h"
+
 namespace tavrin::cli {
 
 // How long the host waits for the meter before it calls the meter silent.
@@ -29,10 +31,24 @@ void FindMeters();
 // One polling cycle, then a pause long enough for a short reply to come in at 19200 baud.
 void Poll();
 
+// The polling cycles (UpdateData() calls) this program has run so far.
+uint64_t PollingCycles();
+
+// How often the number of connected meters changed from one polling cycle to the next. A
+// meter whose record was pulled and taken in anew changed it twice.
+uint64_t TableChanges();
+
 // Waits until the meter has answered (or given up on) every command queued for it so far.
 // Proof: a synchronous query goes through, which the library starts only when no queued reply
 // is awaited. False when the meter stays silent for `wait`.
 bool Settle(uint16_t slot, std::chrono::milliseconds wait = kAnswerWait);
+
+// Runs `ask` (queued exports, ReadingRound.h) until what it copies out holds the meter's answers
+// to queries sent now, as the round rule vouches for them. With `cyclesFirst`, polls that many
+// cycles first, so that the library's own status query is among what the round vouches for.
+// False when the meter gives no such answer within `wait`.
+bool AskFresh(uint16_t slot, const AnsweredRound::Ask& ask, int cyclesFirst = 0,
+              std::chrono::milliseconds wait = kAnswerWait);
 
 // Runs a synchronous export until it reports success, polling in between so that an
 // outstanding queued reply can come in first. False when it never succeeds within `wait`.

@@ -9,7 +9,9 @@
 #   3. the installed tavrin.exe lists the simulated meter;
 #   4. the installed control panel shows its dialog and drives the installed library;
 #   5. the example is built against the installed kit with the mingw toolchain, by its CMake
-#      file (find_package) and by one compiler command, and both run on a simulated meter;
+#      file (find_package, the kit found through CMAKE_PREFIX_PATH alone) and by one compiler
+#      command (the two DLLs copied beside it), and both run on a simulated meter; a native
+#      Linux build pointed at the kit is refused by the package in one line;
 #   6. the uninstaller, run with /S, removes everything installed, but not a file that the user
 #      put there, nor the stored meter name.
 #
@@ -187,12 +189,12 @@ fi
 # ---- 5. The example, built against the installed kit ------------------------------------------
 step "example built against the installed kit"
 example_output() { grep -q '^slot 0: SIM00001 ' <<<"$1" && grep -q '^slot 0: output power 0\.8' <<<"$1"; }
-run_example() {  # program [WINEPATH]
-    TAVRIN_DRIVER=sim TAVRIN_SIM="pace=off" WINEPATH="${2:-}" "$wine" "$1" 2>&1 | tr -d '\r'
+run_example() {  # program
+    TAVRIN_DRIVER=sim TAVRIN_SIM="pace=off" "$wine" "$1" 2>&1 | tr -d '\r'
 }
 if cmake -S "$installed/examples/meters" -B "$work/example-cmake" -G Ninja \
         -DCMAKE_TOOLCHAIN_FILE="$source_dir/cmake/mingw-x64.cmake" \
-        -DTavrinComm_DIR="$installed/lib/cmake/TavrinComm" \
+        -DCMAKE_PREFIX_PATH="$installed" \
         -DCMAKE_C_FLAGS="-Wall -Wextra -Werror" >"$work/example-cmake.log" 2>&1 &&
     cmake --build "$work/example-cmake" >>"$work/example-cmake.log" 2>&1; then
     output=$(run_example "$work/example-cmake/meters.exe")
@@ -204,13 +206,25 @@ if cmake -S "$installed/examples/meters" -B "$work/example-cmake" -G Ninja \
 else
     fail "CMake build of the example: $(cat "$work/example-cmake.log")"
 fi
+# A native Linux build pointed at the Windows kit is refused by the package, in one line.
+if cmake -S "$installed/examples/meters" -B "$work/example-native" -G Ninja \
+        -DCMAKE_PREFIX_PATH="$installed" >"$work/example-native.log" 2>&1; then
+    fail "a native build against the Windows kit configured: $(cat "$work/example-native.log")"
+elif reason=$(tr -s ' \n' ' ' <"$work/example-native.log" |  # CMake wraps the reason
+                   grep -o 'this TavrinComm package [^;]* holds the library for Windows, not for Linux'); then
+    pass "a native build is refused: $reason"
+else
+    fail "a native build against the Windows kit failed without the package's reason: $(cat "$work/example-native.log")"
+fi
+# The one-command build, with the two DLLs copied beside the program as meters.c says.
 mkdir -p "$work/example-plain"
 if x86_64-w64-mingw32-gcc -Wall -Wextra -Werror -I"$installed/include" \
         "$installed/examples/meters/meters.c" -L"$installed/lib" -lTavrinComm \
         -o "$work/example-plain/meters.exe" 2>"$work/example-plain.log"; then
-    output=$(run_example "$work/example-plain/meters.exe" "$installed_win")
+    cp "$installed/TavrinComm.dll" "$installed/TavrinSim.dll" "$work/example-plain/"
+    output=$(run_example "$work/example-plain/meters.exe")
     if example_output "$output"; then
-        pass "compiler command build runs (DLLs on PATH): $(tail -n 1 <<<"$output")"
+        pass "compiler command build runs (DLLs beside it): $(tail -n 1 <<<"$output")"
     else
         fail "compiler command build of the example printed: $output"
     fi

@@ -4,10 +4,10 @@
 
 namespace tavrin::test {
 
-SimProgram::SimProgram(const std::string& config)
-    : m_program(std::make_unique<BackgroundProgram>(TAVRIN_SIM_PROGRAM,
-                                                    std::vector<std::string>{config},
-                                                    std::map<std::string, std::string>{}))
+SimProgram::SimProgram(const std::string& config, bool console)
+    : m_program(std::make_unique<BackgroundProgram>(
+          TAVRIN_SIM_PROGRAM, std::vector<std::string>{config},
+          std::map<std::string, std::string>{}, BackgroundStreams{console, false}))
 {
     // "export TAVRIN_DRIVER=tty TAVRIN_SYSFS_ROOT=... TAVRIN_DEV_ROOT=..."
     const auto line = m_program->ReadLine(std::chrono::seconds(10));

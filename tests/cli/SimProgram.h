@@ -15,11 +15,13 @@ class SimProgram {
 public:
     // Starts tavrin-sim with `config` and takes the environment it prints. A settings folder
     // of the test's own keeps meter names inside the test.
-    explicit SimProgram(const std::string& config);
+    // With `console`, Command() types on its console (pull 1, plug 1, ...).
+    explicit SimProgram(const std::string& config, bool console = false);
 
     bool Started() const { return !m_vars.empty(); }
     const std::map<std::string, std::string>& Vars() const { return m_vars; }
     ToolResult Run(const std::vector<std::string>& args) const { return RunTool(args, m_vars); }
+    void Command(const std::string& line) { m_program->Send(line + "\n"); }
     // The device node of the tty NAME (ttyUSB0, ...), its links resolved.
     std::string Port(const std::string& tty) const;
 

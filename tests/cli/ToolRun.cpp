@@ -137,15 +137,21 @@ ToolResult RunTool(const std::vector<std::string>& args,
 
 BackgroundProgram::BackgroundProgram(const std::string& program,
                                      const std::vector<std::string>& args,
-                                     const std::map<std::string, std::string>& env)
+                                     const std::map<std::string, std::string>& env,
+                                     BackgroundStreams streams)
 {
     int outPipe[2];
-    if (pipe2(outPipe, O_CLOEXEC) != 0) {
+    int inPipe[2] = {-1, -1};
+    if (pipe2(outPipe, O_CLOEXEC) != 0 || (streams.input && pipe2(inPipe, O_CLOEXEC) != 0)) {
         throw std::runtime_error("no pipe");
     }
-    m_pid = Spawn(program, args, env, -1, outPipe[1], -1);
+    m_pid = Spawn(program, args, env, inPipe[0], outPipe[1], streams.errorsToo ? outPipe[1] : -1);
     close(outPipe[1]);
     m_out = outPipe[0];
+    if (streams.input) {
+        close(inPipe[0]);
+        m_in = inPipe[1];
+    }
 }
 
 BackgroundProgram::~BackgroundProgram()
@@ -155,11 +161,21 @@ BackgroundProgram::~BackgroundProgram()
         ExitStatus(m_pid);
     }
     close(m_out);
+    if (m_in >= 0) {
+        close(m_in);
+    }
 }
 
 void BackgroundProgram::Interrupt()
 {
     kill(m_pid, SIGINT);
+}
+
+void BackgroundProgram::Send(const std::string& text)
+{
+    if (m_in < 0 || write(m_in, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+        throw std::runtime_error("cannot write to the program's input");
+    }
 }
 
 std::optional<int> BackgroundProgram::WaitForExit(std::chrono::milliseconds wait)

@@ -29,13 +29,20 @@ ToolResult RunProgram(const std::string& program, const std::vector<std::string>
 ToolResult RunTool(const std::vector<std::string>& args,
                    const std::map<std::string, std::string>& env);
 
-// A program left running while the test goes on: standard input at its end, stderr dropped,
-// stdout read line by line. Terminated and waited for when the object goes, unless it ended
+// What a background program's standard streams are besides its stdout, which the test reads.
+struct BackgroundStreams {
+    bool input = false;      // standard input is a pipe that Send() writes (Linux); else at its end
+    bool errorsToo = false;  // stderr goes where stdout goes; else it is dropped
+};
+
+// A program left running while the test goes on: stdout read line by line, standard input and
+// stderr as `streams` says. Terminated and waited for when the object goes, unless it ended
 // before. On Windows it shares a console with the test program, which Ctrl+C reaches.
 class BackgroundProgram {
 public:
     BackgroundProgram(const std::string& program, const std::vector<std::string>& args,
-                      const std::map<std::string, std::string>& env);
+                      const std::map<std::string, std::string>& env,
+                      BackgroundStreams streams = {});
     ~BackgroundProgram();
     BackgroundProgram(const BackgroundProgram&) = delete;
     BackgroundProgram& operator=(const BackgroundProgram&) = delete;
@@ -45,6 +52,8 @@ public:
     std::optional<std::string> ReadLine(std::chrono::milliseconds wait);
     // What a user's Ctrl+C does: SIGINT on Linux, the console's CTRL_C_EVENT on Windows.
     void Interrupt();
+    // Writes `text` to its standard input (Linux, BackgroundStreams::input).
+    void Send(const std::string& text);
     // Its exit status once it has ended; nothing when it still runs after `wait`.
     std::optional<int> WaitForExit(std::chrono::milliseconds wait);
 
@@ -56,6 +65,7 @@ private:
     void* m_out = nullptr;      // HANDLE
 #else
     int m_out = -1;
+    int m_in = -1;
 #endif
     std::string m_pending;
 };

@@ -81,6 +81,9 @@ inline std::vector<std::string> Lines(const std::string& text)
     return lines;
 }
 
+// A port on 127.0.0.1 that nothing listens on just now (Linux).
+int FreePort();
+
 // A folder that is removed with everything in it when the object goes.
 class TempDir {
 public:

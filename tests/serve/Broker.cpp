@@ -44,20 +44,6 @@ void Run(const std::string& program, const std::vector<std::string>& args)
 
 }  // namespace
 
-int FreePort()
-{
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address = Loopback(0);
-    socklen_t size = sizeof address;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
-        close(fd);
-        throw std::runtime_error("no free port");
-    }
-    close(fd);
-    return ntohs(address.sin_port);
-}
-
 TestCertificates::TestCertificates(const fs::path& folder)
     : ca(folder / "ca.crt"),
       serverCert(folder / "server.crt"),
@@ -96,6 +82,8 @@ Broker::Broker(Kind kind) : m_kind(kind), m_port(FreePort())
     config << "listener " << m_port << " 127.0.0.1\n";
     config << "persistence true\npersistence_location " << Folder().string() << "/\n";
     config << "log_dest stdout\n";
+    // A backlog goes out at once: the test's subscriber must not lose any of it.
+    config << "max_queued_messages 0\n";
     if (m_kind == Kind::Password) {
         const fs::path passwords = Folder() / "passwords";
         Run("/usr/bin/mosquitto_passwd", {"-b", "-c", passwords.string(), kUser, kPassword});

@@ -19,9 +19,6 @@ struct mosquitto_message;
 
 namespace tavrin::test {
 
-// A port on 127.0.0.1 that nothing listens on just now.
-int FreePort();
-
 // Certificates made with openssl for a broker on 127.0.0.1: a CA that signs the broker's
 // certificate, and an unrelated CA that vouches for nothing here.
 struct TestCertificates {

@@ -21,6 +21,7 @@ constexpr std::chrono::seconds kConnectWait{10};
 // and then.
 constexpr std::chrono::milliseconds kLongestSleep{1000};
 constexpr std::chrono::seconds kSaveEvery{1};
+constexpr std::chrono::seconds kSaveAtLatest{5};  // after kSaveEvery, even while sending
 // A setting is a number or a name: anything longer is refused unread.
 constexpr std::size_t kLongestCommand = 256;
 // How long a clean stop waits for the broker to take the last states and "offline".
@@ -140,7 +141,11 @@ void BrokerSide::Run()
                 Lost("the broker did not answer the connection request");
             }
         }
-        if (Clock::now() >= m_nextSave) {
+        // Saved when the readings sent so far are acknowledged, that is between two samples,
+        // so the file system's time does not hold up a reading on its way out.
+        const auto saveNow = Clock::now();
+        if ((saveNow >= m_nextSave && m_outbox.InFlight() == 0) ||
+            saveNow >= m_nextSave + kSaveAtLatest) {
             m_outbox.Save();
             m_nextSave = Clock::now() + kSaveEvery;
         }

@@ -122,7 +122,8 @@ void MeterSide::Run(bool (*stopRequested)(), void (*ready)())
 
     auto nextCycle = Clock::now();
     auto nextSample = nextCycle + interval;
-    auto nextSync = nextCycle + sync;
+    // Syncs fall between samples, so a slow disk holds up no reading on its way out.
+    auto nextSync = nextCycle + sync + interval / 2;
     bool askedAhead = false;
     bool readySaid = false;
     while (!stopRequested()) {

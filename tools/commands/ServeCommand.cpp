@@ -124,8 +124,10 @@ void RunServe(const ServeArguments& given)
         broker.emplace(options, board, wakeup);
         broker->Start();
     }
+    char interval[32];
+    std::snprintf(interval, sizeof interval, "%g", options.interval);
     Log("station " + options.station + ": journal in " + options.dataDir.string() +
-        ", a reading every " + std::to_string(options.interval).substr(0, 5) + " s" +
+        ", a reading every " + interval + " s" +
         (options.broker.empty() ? ", no broker" : ", broker " + options.broker) +
         (options.metricsListen.empty() ? "" : ", metrics on " + options.metricsListen));
     meters.Run(StopRequested, [] {

@@ -346,8 +346,7 @@ TEST(Serve, SettingsFromTheNetworkOnlyWhenAllowed)
     };
     // Applied, and read back from the meter in the next readings.
     EXPECT_EQ(*JsonField(answer("wavelength", "365"), "ok"), "true");
-    EXPECT_EQ(*JsonField(Last(subscriber, ReadingTopic("SIM00001"))->payload, "wavelength_nm"),
-              "365");
+    EXPECT_TRUE(WaitForPayload(subscriber, ReadingTopic("SIM00001"), "\"wavelength_nm\":365"));
     struct Refusal {
         const char* setting;
         const char* value;

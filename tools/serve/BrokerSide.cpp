@@ -252,12 +252,13 @@ void BrokerSide::PublishNews()
         }
     }
     m_discoveryAgain = false;
+    // Readings first: the reading that confirmed a setting goes out before its result.
+    LinkSink sink(*m_link);
+    m_outbox.Pump(sink, m_topics);
     for (const CommandResult& result : m_board.TakeResults()) {
         m_link->Publish(m_topics.Result(result.segment),
                         ResultPayload(result.setting, result.ok, result.error), false);
     }
-    LinkSink sink(*m_link);
-    m_outbox.Pump(sink, m_topics);
     for (const auto& [segment, entry] : m_board.Entries()) {
         m_board.SetAcknowledged(segment, m_outbox.AcknowledgedSeq(segment));
     }

@@ -18,7 +18,8 @@ MetricsServer::~MetricsServer() = default;
 
 void MetricsServer::Start(const ListenAddress&)
 {
-    throw cli::CommandError("metrics-listen: the metrics endpoint is not part of the Windows build");
+    throw cli::CommandError(
+        "metrics-listen: the metrics endpoint is not part of the Windows build");
 }
 
 void MetricsServer::Stop() {}

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the formatting of the C and C++ sources
-# (scripts/check-format.sh), then configures, builds and runs every test twice: a normal build
-# and an AddressSanitizer + UndefinedBehaviorSanitizer build. Warnings are errors in both. The
-# normal build's tests include the Python package's (/usr/bin/python3 -m pytest python/tests).
+# (scripts/check-format.sh) and the links of README.md and docs/ (scripts/check-doc-links.py),
+# then configures, builds and runs every test twice: a normal build and an AddressSanitizer +
+# UndefinedBehaviorSanitizer build. Warnings are errors in both. The normal build's tests
+# include the Python package's (/usr/bin/python3 -m pytest python/tests).
 # Then the thread stress test runs in a ThreadSanitizer build of what it needs, the Windows
 # builds (32-bit and 64-bit) run their tests under wine, the unit and integration tests of the
 # normal build run under valgrind memcheck, and every fuzz target runs for TAVRIN_FUZZ_SECONDS
@@ -14,6 +15,9 @@ scripts/install-deps.sh
 
 echo "=== formatting ==="
 scripts/check-format.sh
+
+echo "=== documentation links ==="
+scripts/check-doc-links.py
 
 run_variant() {
     local name=$1; shift

@@ -1,17 +1,17 @@
-"""The README's Python example runs as written, against the package the build made."""
+"""The Python example of docs/using.md runs as written, against the package the build made."""
 
 import re
 
 from support import BUILD_DIR, REPOSITORY, run_python
 
 
-def readme_example():
-    section = (REPOSITORY / "README.md").read_text().split("\n## Python\n", 1)[1]
+def documented_example():
+    section = (REPOSITORY / "docs" / "using.md").read_text().split("\n## Python\n", 1)[1]
     return re.search(r"```python\n(.*?)```", section, re.S).group(1)
 
 
-def test_the_readme_example_runs_as_written(tmp_path):
-    example = readme_example()
+def test_the_documented_example_runs_as_written(tmp_path):
+    example = documented_example()
     assert len(example.splitlines()) == 10
     (tmp_path / "example.py").write_text(example)
     # TAVRIN_DRIVER=sim PYTHONPATH=build/normal/python /usr/bin/python3 example.py

@@ -1,36 +1,38 @@
 #!/usr/bin/env bash
-# Runs the README's command-line walk-through as written: the two code blocks of its section
-# "For command-line users" (the PATH line and the simulator program, then the tavrin
-# commands), against the programs of BUILD_DIR, which stands where the README's build is
-# (build/normal, under a working folder of its own). The simulator's line gets its console
-# input from /dev/null and its output into a file, and the line it prints is pasted into this
-# shell as the README asks. Each command must succeed, and the meters must keep what was set.
+# Runs the command-line walk-through of docs/using.md as written: the two code blocks of its
+# section "Command line" (the PATH line and the simulator program, then the tavrin commands),
+# against the programs of BUILD_DIR, which stands where the README's build is (build/normal,
+# under a working folder of its own). The simulator's line gets its console input from
+# /dev/null and its output into a file, and the line it prints is pasted into this shell as the
+# walk-through asks. Each command must succeed, and the meters must keep what was set.
 # First it checks that the README's first set-up command builds every program the blocks use.
 # Usage: readme_command_line.sh SOURCE_DIR BUILD_DIR WORK_DIR
 set -euo pipefail
 source_dir=$1 build=$2 work=$3
 readme=$source_dir/README.md
+walkthrough=$source_dir/docs/using.md
 
-# The lines of the n-th "```sh" block of the section (n from 1), or of the whole README.
+# The lines of the n-th "```sh" block (n from 1) of a section of a Markdown file, or of the
+# whole file when the section is "".
 code_block() {
-    local section=$1 n=$2
+    local file=$1 section=$2 n=$3
     awk -v section="$section" -v want="$n" '
         BEGIN { inside = (section == "") }
         /^## / { inside = (section == "" || $0 == "## " section) }
         inside && /^```sh$/ { block++; code = 1; next }
         code && /^```$/ { code = 0; next }
         inside && code && block == want && NF { print }
-    ' "$readme"
+    ' "$file"
 }
 fail() { echo "readme_command_line: $*" >&2; exit 1; }
 
-walk_setup=$(code_block "For command-line users" 1)
-walk=$(code_block "For command-line users" 2)
+walk_setup=$(code_block "$walkthrough" "Command line" 1)
+walk=$(code_block "$walkthrough" "Command line" 2)
 [ -n "$walk_setup" ] && [ -n "$walk" ] || fail "the section's two code blocks are not there"
 
 # The first set-up command is a script of the source tree; its build line must name every
 # program the walk-through calls.
-setup_script=$(code_block "" 1 | head -n 1 | awk '{ print $1 }')
+setup_script=$(code_block "$readme" "" 1 | head -n 1 | awk '{ print $1 }')
 [ -f "$source_dir/$setup_script" ] || fail "first set-up command '$setup_script' is no script"
 build_line=$(grep -E '^cmake --build .*--target' "$source_dir/$setup_script") \
     || fail "$setup_script has no build line"
@@ -84,4 +86,4 @@ expect "tavrin -m 0 wavelength" "365 nm"
 expect "tavrin -m 0 log --count" "40"
 expect "tavrin doctor" "No problem found."
 [ "$(wc -l <log.csv)" -eq 41 ] || fail "log.csv does not hold a header and 40 readings"
-echo "the README's command-line walk-through runs as written"
+echo "the command-line walk-through runs as written"

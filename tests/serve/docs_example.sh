@@ -18,12 +18,8 @@ block=$(awk '
 [ -n "$block" ] || fail "the example's code block is not there"
 grep -q '^PORT=' <<<"$block" || fail "the example has no PORT line"
 
-rm -rf "$work"
-mkdir -p "$work/build" "$work/config"
-ln -s "$build" "$work/build/normal"
-cd "$work"
-for variable in $(env | sed -n 's/^\(TAVRIN_[A-Z_]*\)=.*/\1/p'); do unset "$variable"; done
-export XDG_CONFIG_HOME=$work/config
+source "$source_dir/tests/cli/walkthrough_folder.sh"
+enter_walkthrough_folder "$build" "$work"
 free_port=$(/usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 
 trap 'kill $(jobs -p) 2>/dev/null || true; wait 2>/dev/null || true' EXIT

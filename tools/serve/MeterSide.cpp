@@ -189,6 +189,9 @@ void MeterSide::FollowTable()
         } else if (!active && known != m_meters.end()) {
             Drop(known);
         }
+        if (!active) {
+            m_refusedSlots.erase(slot);
+        }
     }
 }
 
@@ -203,13 +206,21 @@ void MeterSide::TakeIn(uint16_t slot)
     MeterCard card;
     card.serial = entry->serialNumber;
     card.segment = SafeSegment(card.serial);
+    std::string refusal;
     for (const auto& [otherSlot, other] : m_meters) {
         if (other.card.segment == card.segment) {
-            return;  // two serial numbers that differ only in dropped characters: the first wins
+            refusal = "has the same topic name as meter " + other.card.serial;
         }
     }
     if (card.segment.empty()) {
-        return;  // a serial number with no usable character names no topic and no folder
+        refusal = "has no character of A-Z a-z 0-9 _ - for its topic and folder";
+    }
+    if (!refusal.empty()) {
+        if (m_refusedSlots.insert(slot).second) {
+            Log("meter in slot " + std::to_string(slot) + " (serial number '" + Shown(card.serial) +
+                "') is not served: its serial number " + refusal);
+        }
+        return;
     }
     DeviceInformation info{};
     GetInformation(slot, &info);

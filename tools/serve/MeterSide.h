@@ -77,7 +77,8 @@ private:
 
     const ServeOptions& m_options;
     StationBoard& m_board;
-    std::map<uint16_t, Served> m_meters;                              // by slot
+    std::map<uint16_t, Served> m_meters;  // by slot
+    std::set<uint16_t> m_refusedSlots;    // meters not served, said once in the log
     std::map<std::string, std::unique_ptr<MeterJournal>> m_journals;  // by segment
     uint64_t m_cycle = 0;                                             // UpdateData() calls so far
 };

@@ -24,11 +24,15 @@ runs_32_bit() {
     [ -x /usr/lib/wine/wine ] && /usr/lib/wine/wine --version >/dev/null 2>&1
 }
 
+# tavrin serve's MQTT client library, cross-built from Debian's mosquitto source package.
 configure() {
     local name=$1 toolchain=$2; shift 2
+    local arch=${name#windows-}
     echo "=== $name build ==="
+    scripts/windows-libmosquitto.sh "$arch"
     cmake -S . -B "build/$name" -G Ninja -DCMAKE_TOOLCHAIN_FILE="cmake/$toolchain" \
-          -DCMAKE_BUILD_TYPE=Release -DTAVRIN_WERROR=ON "$@"
+          -DCMAKE_BUILD_TYPE=Release -DTAVRIN_WERROR=ON \
+          -DTAVRIN_LIBMOSQUITTO_DIR="$PWD/build/libmosquitto-$arch" "$@"
 }
 
 # The 32-bit build first: the 64-bit tests read its DLL's version block too (drive Z: is the

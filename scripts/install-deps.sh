@@ -24,6 +24,9 @@ windows_packages=(
     cmake ninja-build
     googletest    # GoogleTest's sources, compiled for Windows by the cross builds
     libcli11-dev  # the tavrin tool's command-line parser (headers only)
+    libtomlplusplus-dev  # tavrin serve's configuration file (headers only there)
+    dpkg-dev      # apt-get source: libmosquitto cross-built (scripts/windows-libmosquitto.sh)
+    mosquitto mosquitto-clients  # the broker on the Linux side of serve_under_wine
     g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
     wine wine64
     nsis zip      # the installers and zip archives (packaging/windows/make-packages.sh)

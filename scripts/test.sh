@@ -30,12 +30,11 @@ run_variant() {
 run_variant normal -DCMAKE_BUILD_TYPE=RelWithDebInfo
 run_variant sanitize -DCMAKE_BUILD_TYPE=Debug -DTAVRIN_SANITIZE=ON
 
-echo "=== tsan build: thread stress test ==="
+echo "=== tsan build: thread stress test, the station service's threads ==="
 cmake -S . -B build/tsan -G Ninja -DTAVRIN_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DTAVRIN_THREAD_SANITIZE=ON -DTAVRIN_BUILD_PANEL=OFF -DTAVRIN_BUILD_TOOLS=OFF \
-    -DTAVRIN_BUILD_BENCH=OFF
-cmake --build build/tsan --target thread_stress_tests
-ctest --test-dir build/tsan -R '^thread_stress' --output-on-failure --timeout 600
+    -DTAVRIN_THREAD_SANITIZE=ON -DTAVRIN_BUILD_PANEL=OFF -DTAVRIN_BUILD_BENCH=OFF
+cmake --build build/tsan --target thread_stress_tests serve_thread_tests
+ctest --test-dir build/tsan -R '^(thread_stress|serve_thread)' --output-on-failure --timeout 600
 
 scripts/build-windows.sh --test
 

@@ -5,9 +5,9 @@
 namespace tavrin::test {
 
 SimProgram::SimProgram(const std::string& config)
-    : m_program(std::make_unique<BackgroundProgram>(TAVRIN_SIM_PROGRAM,
-                                                    std::vector<std::string>{config},
-                                                    std::map<std::string, std::string>{}, true))
+    : m_program(std::make_unique<BackgroundProgram>(
+          TAVRIN_SIM_PROGRAM, std::vector<std::string>{config},
+          std::map<std::string, std::string>{}, BackgroundStreams{true, false}))
 {
     // "export TAVRIN_DRIVER=tty TAVRIN_SYSFS_ROOT=... TAVRIN_DEV_ROOT=..."
     const auto line = m_program->ReadLine(std::chrono::seconds(10));

@@ -15,6 +15,7 @@ class SimProgram {
 public:
     // Starts tavrin-sim with `config` and takes the environment it prints. A settings folder
     // of the test's own keeps meter names inside the test.
+    // Command() types on its console (pull 1, plug 1, ...).
     explicit SimProgram(const std::string& config);
 
     bool Started() const { return !m_vars.empty(); }

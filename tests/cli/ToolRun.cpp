@@ -1,7 +1,10 @@
 #include "ToolRun.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -137,17 +140,18 @@ ToolResult RunTool(const std::vector<std::string>& args,
 
 BackgroundProgram::BackgroundProgram(const std::string& program,
                                      const std::vector<std::string>& args,
-                                     const std::map<std::string, std::string>& env, bool input)
+                                     const std::map<std::string, std::string>& env,
+                                     BackgroundStreams streams)
 {
     int outPipe[2];
     int inPipe[2] = {-1, -1};
-    if (pipe2(outPipe, O_CLOEXEC) != 0 || (input && pipe2(inPipe, O_CLOEXEC) != 0)) {
+    if (pipe2(outPipe, O_CLOEXEC) != 0 || (streams.input && pipe2(inPipe, O_CLOEXEC) != 0)) {
         throw std::runtime_error("no pipe");
     }
-    m_pid = Spawn(program, args, env, inPipe[0], outPipe[1], -1);
+    m_pid = Spawn(program, args, env, inPipe[0], outPipe[1], streams.errorsToo ? outPipe[1] : -1);
     close(outPipe[1]);
     m_out = outPipe[0];
-    if (input) {
+    if (streams.input) {
         close(inPipe[0]);
         m_in = inPipe[1];
     }
@@ -215,6 +219,22 @@ std::optional<std::string> BackgroundProgram::ReadLine(std::chrono::milliseconds
     std::string line = m_pending.substr(0, end);
     m_pending.erase(0, end + 1);
     return line;
+}
+
+int FreePort()
+{
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+        close(fd);
+        throw std::runtime_error("no free port");
+    }
+    close(fd);
+    return ntohs(address.sin_port);
 }
 
 TempDir::TempDir()

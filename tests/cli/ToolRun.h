@@ -29,27 +29,31 @@ ToolResult RunProgram(const std::string& program, const std::vector<std::string>
 ToolResult RunTool(const std::vector<std::string>& args,
                    const std::map<std::string, std::string>& env);
 
-// A program left running while the test goes on: standard input at its end (on Linux, with
-// `input`, a pipe that Send() writes to), stderr dropped, stdout read line by line. Terminated
-// and waited for when the object goes, unless it ended before. On Windows it shares a console
-// with the test program, which Ctrl+C reaches.
+// What a background program's standard streams are besides its stdout, which the test reads.
+struct BackgroundStreams {
+    bool input = false;      // standard input is a pipe that Send() writes (Linux); else at its end
+    bool errorsToo = false;  // stderr goes where stdout goes; else it is dropped
+};
+
+// A program left running while the test goes on: stdout read line by line, standard input and
+// stderr as `streams` says. Terminated and waited for when the object goes, unless it ended
+// before. On Windows it shares a console with the test program, which Ctrl+C reaches.
 class BackgroundProgram {
 public:
     BackgroundProgram(const std::string& program, const std::vector<std::string>& args,
-                      const std::map<std::string, std::string>& env, bool input = false);
+                      const std::map<std::string, std::string>& env,
+                      BackgroundStreams streams = {});
     ~BackgroundProgram();
     BackgroundProgram(const BackgroundProgram&) = delete;
     BackgroundProgram& operator=(const BackgroundProgram&) = delete;
 
     int Pid() const { return m_pid; }
-#ifndef _WIN32
-    // Writes `text` to its standard input (a BackgroundProgram made with `input`).
-    void Send(const std::string& text);
-#endif
     // The next line of its stdout, without its line end; nothing when none comes in time.
     std::optional<std::string> ReadLine(std::chrono::milliseconds wait);
     // What a user's Ctrl+C does: SIGINT on Linux, the console's CTRL_C_EVENT on Windows.
     void Interrupt();
+    // Writes `text` to its standard input (Linux, BackgroundStreams::input).
+    void Send(const std::string& text);
     // Its exit status once it has ended; nothing when it still runs after `wait`.
     std::optional<int> WaitForExit(std::chrono::milliseconds wait);
 
@@ -61,7 +65,7 @@ private:
     void* m_out = nullptr;      // HANDLE
 #else
     int m_out = -1;
-    int m_in = -1;  // our end of its standard input, with `input`
+    int m_in = -1;
 #endif
     std::string m_pending;
 };
@@ -76,6 +80,9 @@ inline std::vector<std::string> Lines(const std::string& text)
     }
     return lines;
 }
+
+// A port on 127.0.0.1 that nothing listens on just now (Linux).
+int FreePort();
 
 // A folder that is removed with everything in it when the object goes.
 class TempDir {

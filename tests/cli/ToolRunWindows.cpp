@@ -227,12 +227,14 @@ ToolResult RunTool(const std::vector<std::string>& args,
 
 BackgroundProgram::BackgroundProgram(const std::string& program,
                                      const std::vector<std::string>& args,
-                                     const std::map<std::string, std::string>& env, bool)
+                                     const std::map<std::string, std::string>& env,
+                                     BackgroundStreams streams)
 {
     OwnConsole();
     const Pipe out = NewPipe(false);
     const HANDLE null = NullDevice();
-    const PROCESS_INFORMATION child = Spawn(program, args, env, null, out.write, null);
+    const PROCESS_INFORMATION child =
+        Spawn(program, args, env, null, out.write, streams.errorsToo ? out.write : null);
     ::CloseHandle(null);
     ::CloseHandle(out.write);
     m_pid = static_cast<int>(child.dwProcessId);

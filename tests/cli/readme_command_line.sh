@@ -53,12 +53,8 @@ for program in $(printf '%s\n%s\n' "$walk_setup" "$walk" | awk '{ print $1 }' | 
     [[ " $build_line " == *" $program "* ]] || fail "$setup_script does not build $program"
 done
 
-rm -rf "$work"
-mkdir -p "$work/build" "$work/config"
-ln -s "$build" "$work/build/normal"
-cd "$work"
-for variable in $(env | sed -n 's/^\(TAVRIN_[A-Z_]*\)=.*/\1/p'); do unset "$variable"; done
-export XDG_CONFIG_HOME=$work/config
+source "$(dirname "$0")/walkthrough_folder.sh"
+enter_walkthrough_folder "$build" "$work"
 
 sim_pid=""
 trap '[ -z "$sim_pid" ] || kill "$sim_pid" 2>/dev/null || true' EXIT

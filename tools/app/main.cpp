@@ -50,6 +50,7 @@ int main(int argc, char** argv)
     AddLogCommand(app, global);
     AddNameCommand(app, global);
     AddDoctorCommand(app);
+    AddServeCommand(app);
 
     try {
         app.parse(argc, argv);

@@ -23,5 +23,6 @@ void AddWavelengthCommand(CLI::App& app, const GlobalOptions& global);
 void AddLogCommand(CLI::App& app, const GlobalOptions& global);
 void AddNameCommand(CLI::App& app, const GlobalOptions& global);
 void AddDoctorCommand(CLI::App& app);
+void AddServeCommand(CLI::App& app);
 
 }  // namespace tavrin::cli

@@ -8,24 +8,17 @@
 #include "TavrinComm.h"
 #include "app/Errors.h"
 #include "commands/Commands.h"
+#include "session/MeterNames.h"
 #include "session/MeterSelection.h"
 
 namespace tavrin::cli {
 
 namespace {
 
-constexpr std::size_t kLongestName = 63;
-
 void CheckName(const std::string& name)
 {
-    if (name.size() > kLongestName) {
-        throw UsageError("a name has at most 63 characters; this one has " +
-                         std::to_string(name.size()));
-    }
-    for (unsigned char c : name) {
-        if (c < 0x20 || c == 0x7F) {
-            throw UsageError("a name cannot hold line breaks, tabs or other control characters");
-        }
+    if (const std::string problem = NameProblem(name); !problem.empty()) {
+        throw UsageError(problem);
     }
 }
 
@@ -36,18 +29,14 @@ void RunName(const GlobalOptions& global, const std::optional<std::string>& newN
     }
     MeterEntry meter = OpenMeter(global.meter);
     if (newName) {
-        if (SetDeviceName(meter.slot, newName->data(), static_cast<uint16_t>(newName->size())) !=
-            1) {
+        const NameChange change = StoreName(meter.slot, meter.serialNumber, *newName);
+        if (!change.taken) {
             throw CommandError("meter " + MeterLabel(meter) + " cannot be renamed");
         }
-        // An empty name clears the stored one; the meter is then called by its serial number.
-        char stored[64] = {};
-        GetDeviceName(meter.slot, stored, static_cast<uint16_t>(sizeof stored));
-        const std::string expected = newName->empty() ? meter.serialNumber : *newName;
-        if (expected != stored) {
+        if (!change.kept) {
             throw CommandError("the name could not be stored in the settings file");
         }
-        meter.name = stored;
+        meter.name = change.now;
     }
     std::printf("%s\n", meter.name.c_str());
 }

@@ -1,0 +1,44 @@
+#include "serve/ServePlaces.h"
+
+#include <windows.h>
+
+#include <cstdlib>
+
+namespace tavrin::serve {
+
+namespace {
+
+std::filesystem::path KnownFolder(const wchar_t* variable)
+{
+    const wchar_t* value = _wgetenv(variable);
+    return std::filesystem::path(value != nullptr ? value : L".") / L"Norvane" / L"TavrinComm";
+}
+
+}  // namespace
+
+std::filesystem::path DefaultDataDir()
+{
+    return KnownFolder(L"LOCALAPPDATA") / L"readings";
+}
+
+std::filesystem::path DefaultConfigFile()
+{
+    return KnownFolder(L"APPDATA") / L"serve.toml";
+}
+
+std::string HostName()
+{
+    char name[MAX_COMPUTERNAME_LENGTH + 1] = {};
+    DWORD size = sizeof name;
+    if (!::GetComputerNameA(name, &size)) {
+        return {};
+    }
+    return name;
+}
+
+bool OthersMayRead(const std::filesystem::path&)
+{
+    return false;
+}
+
+}  // namespace tavrin::serve

@@ -9,7 +9,7 @@
 #include "SpeedRows.h"
 #include "bus/SimBus.h"
 #include "bus/SimConfig.h"
-#include "ftd2xx/sim/SimBackend.h"
+#include "drivers/sim/SimBackend.h"
 #include "link/CTavrinComm.h"
 #include "link/Framing.h"
 #include "replies/Measurements.h"

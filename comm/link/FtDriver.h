@@ -5,7 +5,7 @@
 // operation names, arguments, constants and status values (0 is success), so that the
 // vendor's library could stand in for our backends unchanged. The declarations are ours.
 //
-// Backends (platform/ftd2xx/): tty (kernel USB-serial driver), d2xx (the vendor's library on
+// Backends (platform/drivers/): tty (kernel USB-serial driver), d2xx (the vendor's library on
 // Windows), sim (emulated meters), and a scripted fake in the tests.
 #pragma once
 

@@ -6,7 +6,7 @@
 
 #include "bus/SimBus.h"
 #include "fakes/ProgramDataBlock.h"
-#include "ftd2xx/sim/SimBackend.h"
+#include "drivers/sim/SimBackend.h"
 #include "link/Crc8.h"
 
 namespace tavrin::sim {

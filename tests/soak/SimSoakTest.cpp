@@ -21,8 +21,8 @@
 
 #include "fakes/MeterFixture.h"
 #include "fakes/TableInvariants.h"
-#include "ftd2xx/sim/SimBackend.h"
-#include "ftd2xx/sim/bus/SimBus.h"
+#include "drivers/sim/SimBackend.h"
+#include "drivers/sim/bus/SimBus.h"
 #include "link/CTavrinComm.h"
 
 namespace tavrin {

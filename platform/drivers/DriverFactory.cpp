@@ -29,7 +29,7 @@ constexpr Backend kBackends[] = {
 #else
     {"tty", CreateTtyDriver},
 #endif
-    {"sim", [](TraceSink*) { return CreateSimDriver(); }},
+    {"sim", [](TraceSink*) { return CreateSimBackend(); }},
 #if TAVRIN_HAVE_FTDI
     {"ftdi", [](TraceSink*) { return CreateFtdiDriver(); }},
 #endif

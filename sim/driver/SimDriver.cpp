@@ -1,9 +1,9 @@
-#include "SimDriver.h"
+#include "sim/driver/SimDriver.h"
 
 #include <cstring>
 #include <stdexcept>
 
-#include "bus/SimBus.h"
+#include "sim/bus/SimBus.h"
 #include "link/ListingFlags.h"
 
 namespace tavrin {
@@ -36,6 +36,11 @@ SimBus& Driven()
 }
 
 }  // namespace
+
+std::unique_ptr<FtDriver> sim::CreateSimDriver()
+{
+    return std::make_unique<SimDriver>();
+}
 
 SimDriver::SimDriver()
 {

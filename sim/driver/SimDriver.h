@@ -1,8 +1,16 @@
 // The adapter driver's operations, with their calling conventions, over the simulated bus.
 // The bus (libTavrinSim) holds the adapters; this class only unpacks the arguments.
+//
+// On Linux the communications library's sim backend makes its driver here, in libTavrinSim.
+// On Windows the library binds the driver's operations that TavrinSim.dll exports under the
+// vendor library's names (SimDriverExportsWindows.cpp), and every DLL that exports them makes
+// its own driver.
 #pragma once
 
+#include <memory>
+
 #include "link/FtDriver.h"
+#include "sim/SimExport.h"
 
 namespace tavrin {
 
@@ -34,5 +42,17 @@ public:
     // The simulated bus lists its adapters as they are: nothing to wait for.
     bool NeedsListingPauses() const override { return false; }
 };
+
+namespace sim {
+
+// A driver over the process's simulated bus. The bus takes its adapters from TAVRIN_SIM the
+// first time, unless a test has set it up already.
+#if defined(_WIN32)
+std::unique_ptr<FtDriver> CreateSimDriver();
+#else
+TAVRIN_SIM_API std::unique_ptr<FtDriver> CreateSimDriver();
+#endif
+
+}  // namespace sim
 
 }  // namespace tavrin

@@ -1,5 +1,5 @@
 // The adapter driver's operations over this process's simulated bus, exported as the vendor's
-// driver library exports them: undecorated names, WINAPI convention (D2xxFunctions.h).
+// driver library exports them: undecorated names, WINAPI convention (DriverExports.h).
 // TavrinSim.dll exports them for the library's sim backend on Windows; the tests build a
 // stand-in ftd2xx.dll from this same file, over the bus of the TavrinSim.dll it links.
 //
@@ -7,8 +7,8 @@
 // exception cannot be caught across that line. A failure inside reads as FT_OTHER_ERROR.
 #include <type_traits>
 
-#include "SimDriver.h"
-#include "drivers/d2xx/D2xxFunctions.h"
+#include "link/driver/DriverExports.h"
+#include "sim/driver/SimDriver.h"
 
 // In the library's namespace, for its driver types; C linkage gives the plain names.
 namespace tavrin {
@@ -35,37 +35,41 @@ FT_STATUS Shielded(Body body) noexcept
 
 extern "C" {
 
-__declspec(dllexport) FT_STATUS WINAPI FT_ListDevices(void* arg1, void* arg2, DWORD flags)
+__declspec(dllexport) FT_STATUS TAVRIN_DRIVER_CALL
+    FT_ListDevices(void* arg1, void* arg2, DWORD flags)
 {
     return Shielded([&] { return Driver().FT_ListDevices(arg1, arg2, flags); });
 }
 
-__declspec(dllexport) FT_STATUS WINAPI FT_OpenEx(void* arg, DWORD flags, FT_HANDLE* handle)
+__declspec(dllexport) FT_STATUS TAVRIN_DRIVER_CALL
+    FT_OpenEx(void* arg, DWORD flags, FT_HANDLE* handle)
 {
     return Shielded([&] { return Driver().FT_OpenEx(arg, flags, handle); });
 }
 
-__declspec(dllexport) FT_STATUS WINAPI FT_Close(FT_HANDLE handle)
+__declspec(dllexport) FT_STATUS TAVRIN_DRIVER_CALL FT_Close(FT_HANDLE handle)
 {
     return Shielded([&] { return Driver().FT_Close(handle); });
 }
 
-__declspec(dllexport) FT_STATUS WINAPI FT_EE_Read(FT_HANDLE handle, FT_PROGRAM_DATA* data)
+__declspec(dllexport) FT_STATUS TAVRIN_DRIVER_CALL
+    FT_EE_Read(FT_HANDLE handle, FT_PROGRAM_DATA* data)
 {
     return Shielded([&] { return Driver().FT_EE_Read(handle, data); });
 }
 
-__declspec(dllexport) FT_STATUS WINAPI FT_EE_Program(FT_HANDLE handle, FT_PROGRAM_DATA* data)
+__declspec(dllexport) FT_STATUS TAVRIN_DRIVER_CALL
+    FT_EE_Program(FT_HANDLE handle, FT_PROGRAM_DATA* data)
 {
     return Shielded([&] { return Driver().FT_EE_Program(handle, data); });
 }
 
-__declspec(dllexport) FT_STATUS WINAPI FT_SetBaudRate(FT_HANDLE handle, DWORD baudRate)
+__declspec(dllexport) FT_STATUS TAVRIN_DRIVER_CALL FT_SetBaudRate(FT_HANDLE handle, DWORD baudRate)
 {
     return Shielded([&] { return Driver().FT_SetBaudRate(handle, baudRate); });
 }
 
-__declspec(dllexport) FT_STATUS WINAPI
+__declspec(dllexport) FT_STATUS TAVRIN_DRIVER_CALL
     FT_SetDataCharacteristics(FT_HANDLE handle, uint8_t wordLength, uint8_t stopBits,
                               uint8_t parity)
 {
@@ -73,47 +77,47 @@ __declspec(dllexport) FT_STATUS WINAPI
         [&] { return Driver().FT_SetDataCharacteristics(handle, wordLength, stopBits, parity); });
 }
 
-__declspec(dllexport) FT_STATUS WINAPI
+__declspec(dllexport) FT_STATUS TAVRIN_DRIVER_CALL
     FT_SetFlowControl(FT_HANDLE handle, uint16_t flowControl, uint8_t xon, uint8_t xoff)
 {
     return Shielded([&] { return Driver().FT_SetFlowControl(handle, flowControl, xon, xoff); });
 }
 
-__declspec(dllexport) FT_STATUS WINAPI FT_Purge(FT_HANDLE handle, DWORD mask)
+__declspec(dllexport) FT_STATUS TAVRIN_DRIVER_CALL FT_Purge(FT_HANDLE handle, DWORD mask)
 {
     return Shielded([&] { return Driver().FT_Purge(handle, mask); });
 }
 
-__declspec(dllexport) FT_STATUS WINAPI
+__declspec(dllexport) FT_STATUS TAVRIN_DRIVER_CALL
     FT_SetTimeouts(FT_HANDLE handle, DWORD readTimeoutMs, DWORD writeTimeoutMs)
 {
     return Shielded([&] { return Driver().FT_SetTimeouts(handle, readTimeoutMs, writeTimeoutMs); });
 }
 
-__declspec(dllexport) FT_STATUS WINAPI
+__declspec(dllexport) FT_STATUS TAVRIN_DRIVER_CALL
     FT_GetStatus(FT_HANDLE handle, DWORD* rxBytes, DWORD* txBytes, DWORD* eventWord)
 {
     return Shielded([&] { return Driver().FT_GetStatus(handle, rxBytes, txBytes, eventWord); });
 }
 
-__declspec(dllexport) FT_STATUS WINAPI
+__declspec(dllexport) FT_STATUS TAVRIN_DRIVER_CALL
     FT_Read(FT_HANDLE handle, void* buffer, DWORD count, DWORD* bytesRead)
 {
     return Shielded([&] { return Driver().FT_Read(handle, buffer, count, bytesRead); });
 }
 
-__declspec(dllexport) FT_STATUS WINAPI
+__declspec(dllexport) FT_STATUS TAVRIN_DRIVER_CALL
     FT_Write(FT_HANDLE handle, const void* buffer, DWORD count, DWORD* bytesWritten)
 {
     return Shielded([&] { return Driver().FT_Write(handle, buffer, count, bytesWritten); });
 }
 
-__declspec(dllexport) FT_STATUS WINAPI FT_SetBreakOn(FT_HANDLE handle)
+__declspec(dllexport) FT_STATUS TAVRIN_DRIVER_CALL FT_SetBreakOn(FT_HANDLE handle)
 {
     return Shielded([&] { return Driver().FT_SetBreakOn(handle); });
 }
 
-__declspec(dllexport) FT_STATUS WINAPI FT_SetBreakOff(FT_HANDLE handle)
+__declspec(dllexport) FT_STATUS TAVRIN_DRIVER_CALL FT_SetBreakOff(FT_HANDLE handle)
 {
     return Shielded([&] { return Driver().FT_SetBreakOff(handle); });
 }
@@ -121,7 +125,7 @@ __declspec(dllexport) FT_STATUS WINAPI FT_SetBreakOff(FT_HANDLE handle)
 // A stand-in driver library built without this operation shows that the library refuses a
 // driver library that lacks one.
 #ifndef TAVRIN_SIM_WITHOUT_CYCLE_PORT
-__declspec(dllexport) FT_STATUS WINAPI FT_CyclePort(FT_HANDLE handle)
+__declspec(dllexport) FT_STATUS TAVRIN_DRIVER_CALL FT_CyclePort(FT_HANDLE handle)
 {
     return Shielded([&] { return Driver().FT_CyclePort(handle); });
 }

@@ -1,12 +1,13 @@
-#include "SimBackend.h"
+// On Linux the communications library links libTavrinSim, which makes the driver.
+#include "drivers/sim/SimBackend.h"
 
-#include "SimDriver.h"
+#include "sim/driver/SimDriver.h"
 
 namespace tavrin {
 
-std::unique_ptr<FtDriver> CreateSimDriver()
+std::unique_ptr<FtDriver> CreateSimBackend()
 {
-    return std::make_unique<SimDriver>();
+    return sim::CreateSimDriver();
 }
 
 }  // namespace tavrin

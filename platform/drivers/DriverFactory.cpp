@@ -1,7 +1,10 @@
 #include "drivers/DriverFactory.h"
 
+#include <utility>
+
 #include "drivers/DriverNames.h"
 #include "drivers/sim/SimBackend.h"
+#include "link/driver/TracingDriver.h"
 #if defined(_WIN32)
 #include "drivers/d2xx/D2xxBackend.h"
 #else
@@ -17,21 +20,19 @@ namespace {
 
 struct Backend {
     std::string_view name;
-    // A backend that learns why an operation failed (the errno of a system call) tells the
-    // trace; the others do not take it.
-    std::unique_ptr<FtDriver> (*create)(TraceSink* trace);
+    std::unique_ptr<FtDriver> (*create)();
 };
 
 // One row per name of kDriverNames, in its order.
 constexpr Backend kBackends[] = {
 #if defined(_WIN32)
-    {"d2xx", [](TraceSink*) { return CreateD2xxDriver(); }},
+    {"d2xx", CreateD2xxDriver},
 #else
     {"tty", CreateTtyDriver},
 #endif
-    {"sim", [](TraceSink*) { return CreateSimBackend(); }},
+    {"sim", CreateSimBackend},
 #if TAVRIN_HAVE_FTDI
-    {"ftdi", [](TraceSink*) { return CreateFtdiDriver(); }},
+    {"ftdi", CreateFtdiDriver},
 #endif
 };
 
@@ -55,9 +56,14 @@ std::unique_ptr<FtDriver> CreateDriverFromEnvironment(TraceSink* trace)
 {
     const std::string_view name = ChosenDriverName();
     for (const Backend& backend : kBackends) {
-        if (backend.name == name) {
-            return backend.create(trace);
+        if (backend.name != name) {
+            continue;
         }
+        std::unique_ptr<FtDriver> driver = backend.create();
+        if (trace == nullptr) {
+            return driver;
+        }
+        return std::make_unique<TracingDriver>(std::move(driver), backend.name, *trace);
     }
     return CreateNullDriver();
 }

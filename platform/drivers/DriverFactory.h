@@ -2,7 +2,8 @@
 // names in DriverNames.h ("tty", the default on Linux, or "d2xx", the default on Windows;
 // "sim"; "ftdi" where that is built). An unknown or unbuilt backend gives a driver that lists
 // no adapters, so the library loads and finds no meter.
-// A backend that learns why an operation failed (the errno of a system call) tells `trace`.
+// With a trace, every operation of the backend that fails goes to it, with the backend's name
+// (link/driver/TracingDriver.h).
 #pragma once
 
 #include <memory>

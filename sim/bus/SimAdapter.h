@@ -3,11 +3,11 @@
 // test has asked the meter's replies to show.
 #pragma once
 
-#include <climits>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "DriverFaults.h"
 #include "Eeprom.h"
 #include "ReceiveWire.h"
 #include "SimConfig.h"
@@ -23,9 +23,6 @@ enum class ReplyFault {
     Split,             // the reply arrives in pieces, one more per status query
     StartsWithE,       // the meter answers "Err"
 };
-
-// A count of replies (or driver calls) that never runs out.
-inline constexpr unsigned kEveryTime = UINT_MAX;
 
 // The meter's line: 19200 baud, 8 data bits, 1 stop bit, no parity.
 inline constexpr uint32_t kMeterBaudRate = 19200;

@@ -16,11 +16,6 @@ constexpr auto kReadRecheck = std::chrono::milliseconds(20);
 constexpr DWORD kLowestBaudRate = 183;
 constexpr DWORD kHighestBaudRate = 3'000'000;
 
-std::size_t Index(DriverOp op)
-{
-    return static_cast<std::size_t>(op);
-}
-
 }  // namespace
 
 SimBus& SimBus::Instance()
@@ -45,10 +40,7 @@ void SimBus::Configure(BusConfig config)
         m_slots.push_back(std::move(slot));
     }
     m_paced = config.paced;
-    m_faults.clear();
-    m_calls.fill(0);
-    m_driverThrows = false;
-    m_driverThrowCount = 0;
+    m_faults.Reset();
     m_configured = true;
 }
 
@@ -247,43 +239,37 @@ void SimBus::FailOperation(DriverOp op, FT_STATUS status, unsigned afterCalls, u
                            std::string serial)
 {
     std::lock_guard lock(m_mutex);
-    if (times > 0) {
-        m_faults.push_back({op, std::move(serial), afterCalls, times, status, false});
-    }
+    m_faults.Fail(op, status, afterCalls, times, std::move(serial));
 }
 
 void SimBus::PullOnOperation(std::string serial, DriverOp op, unsigned afterCalls)
 {
     std::lock_guard lock(m_mutex);
-    m_faults.push_back({op, std::move(serial), afterCalls, 1, FT_OK, true});
+    m_faults.PullOn(std::move(serial), op, afterCalls);
 }
 
 void SimBus::ThrowFromDriver()
 {
     std::lock_guard lock(m_mutex);
-    m_driverThrows = true;
+    m_faults.Throw();
 }
 
 bool SimBus::DriverMustThrow()
 {
     std::lock_guard lock(m_mutex);
-    if (m_driverThrows) {
-        ++m_driverThrowCount;
-    }
-    return m_driverThrows;
+    return m_faults.MustThrow();
 }
 
 unsigned SimBus::DriverThrowCount() const
 {
     std::lock_guard lock(m_mutex);
-    return m_driverThrowCount;
+    return m_faults.ThrowCount();
 }
 
 void SimBus::ClearFaults()
 {
     std::lock_guard lock(m_mutex);
-    m_faults.clear();
-    m_driverThrows = false;
+    m_faults.Clear();
     for (auto& slot : m_slots) {
         slot->adapter->ClearReplyFaults();
     }
@@ -292,48 +278,34 @@ void SimBus::ClearFaults()
 unsigned SimBus::CallCount(DriverOp op) const
 {
     std::lock_guard lock(m_mutex);
-    return m_calls[Index(op)];
-}
-
-SimBus::Verdict SimBus::Consult(DriverOp op, std::string_view serial)
-{
-    ++m_calls[Index(op)];
-    Verdict verdict;
-    for (OperationFault& fault : m_faults) {
-        if (fault.op != op || fault.times == 0 ||
-            (!fault.serial.empty() && fault.serial != serial)) {
-            continue;
-        }
-        if (fault.skip > 0) {
-            --fault.skip;
-            continue;
-        }
-        if (fault.times != kEveryTime) {
-            --fault.times;
-        }
-        if (fault.pull) {
-            verdict.pullAfter = true;
-        } else if (!verdict.failure) {
-            verdict.failure = fault.status;
-        }
-    }
-    std::erase_if(m_faults, [](const OperationFault& fault) { return fault.times == 0; });
-    return verdict;
+    return m_faults.CallCount(op);
 }
 
 // ---- Driver operations -------------------------------------------------------------------
+// The driver has checked every pointer and argument it can before it calls these.
 
-FT_STATUS SimBus::CountAdapters(DWORD* count)
+SimBus::Slot* SimBus::Enter(DriverOp op, SimHandle handle, Verdict& verdict, FT_STATUS& status)
+{
+    Slot* slot = FindByHandle(handle);
+    verdict = m_faults.Consult(op, slot != nullptr ? slot->adapter->SerialNumber() : "");
+    if (verdict.failure) {
+        status = *verdict.failure;
+        return nullptr;
+    }
+    if (slot == nullptr) {
+        status = m_deadHandles.contains(handle) ? FT_IO_ERROR : FT_INVALID_HANDLE;
+    }
+    return slot;
+}
+
+FT_STATUS SimBus::CountAdapters(DWORD& count)
 {
     std::lock_guard lock(m_mutex);
-    const Verdict verdict = Consult(DriverOp::ListDevices, {});
+    const Verdict verdict = m_faults.Consult(DriverOp::ListDevices, {});
     if (verdict.failure) {
         return *verdict.failure;
     }
-    if (count == nullptr) {
-        return FT_INVALID_PARAMETER;
-    }
-    *count = static_cast<DWORD>(Listing().size());
+    count = static_cast<DWORD>(Listing().size());
     // A cycled port misses this count and is back, freshly enumerated, for the next one.
     for (auto& slot : m_slots) {
         if (slot->plugged && slot->hiddenListings > 0 && --slot->hiddenListings == 0) {
@@ -344,36 +316,27 @@ FT_STATUS SimBus::CountAdapters(DWORD* count)
     return FT_OK;
 }
 
-FT_STATUS SimBus::SerialNumberAt(DWORD index, char* buffer, std::size_t size)
+FT_STATUS SimBus::SerialNumberAt(DWORD index, std::string& serial)
 {
     std::lock_guard lock(m_mutex);
-    const Verdict verdict = Consult(DriverOp::ListDevices, {});
+    const Verdict verdict = m_faults.Consult(DriverOp::ListDevices, {});
     if (verdict.failure) {
         return *verdict.failure;
-    }
-    if (buffer == nullptr || size == 0) {
-        return FT_INVALID_PARAMETER;
     }
     const std::vector<Slot*> listed = Listing();
     if (index >= listed.size()) {
         return FT_DEVICE_NOT_FOUND;
     }
-    const std::string& serial = listed[index]->adapter->SerialNumber();
-    const std::size_t length = std::min(serial.size(), size - 1);
-    std::memcpy(buffer, serial.data(), length);
-    buffer[length] = '\0';
+    serial = listed[index]->adapter->SerialNumber();
     return FT_OK;
 }
 
-FT_STATUS SimBus::Open(std::string_view serial, SimHandle* handle)
+FT_STATUS SimBus::Open(std::string_view serial, SimHandle& handle)
 {
     std::lock_guard lock(m_mutex);
-    const Verdict verdict = Consult(DriverOp::OpenEx, serial);
+    const Verdict verdict = m_faults.Consult(DriverOp::OpenEx, serial);
     if (verdict.failure) {
         return *verdict.failure;
-    }
-    if (handle == nullptr) {
-        return FT_INVALID_PARAMETER;
     }
     Slot* slot = FindListed(serial);
     if (slot == nullptr) {
@@ -383,7 +346,7 @@ FT_STATUS SimBus::Open(std::string_view serial, SimHandle* handle)
         return FT_DEVICE_NOT_OPENED;  // one handle per adapter, as with the real driver
     }
     slot->handle = m_nextHandle++;
-    *handle = slot->handle;
+    handle = slot->handle;
     if (verdict.pullAfter) {
         PullLocked(*slot);
     }
@@ -393,17 +356,17 @@ FT_STATUS SimBus::Open(std::string_view serial, SimHandle* handle)
 FT_STATUS SimBus::Close(SimHandle handle)
 {
     std::lock_guard lock(m_mutex);
-    Slot* slot = FindByHandle(handle);
-    const Verdict verdict =
-        Consult(DriverOp::Close, slot != nullptr ? slot->adapter->SerialNumber() : "");
+    Verdict verdict;
+    FT_STATUS status = FT_OK;
+    Slot* slot = Enter(DriverOp::Close, handle, verdict, status);
     if (verdict.failure) {
-        return *verdict.failure;
+        return status;
     }
     if (m_deadHandles.erase(handle) > 0) {
         return FT_OK;  // the adapter is gone; closing frees what is left of the handle
     }
     if (slot == nullptr) {
-        return FT_INVALID_HANDLE;
+        return status;
     }
     slot->handle = 0;
     return FT_OK;
@@ -413,41 +376,38 @@ template <typename Body>
 FT_STATUS SimBus::OnHandle(DriverOp op, SimHandle handle, Body body)
 {
     std::lock_guard lock(m_mutex);
-    Slot* slot = FindByHandle(handle);
-    const Verdict verdict = Consult(op, slot != nullptr ? slot->adapter->SerialNumber() : "");
-    if (verdict.failure) {
-        return *verdict.failure;
-    }
+    Verdict verdict;
+    FT_STATUS status = FT_OK;
+    Slot* slot = Enter(op, handle, verdict, status);
     if (slot == nullptr) {
-        return m_deadHandles.contains(handle) ? FT_IO_ERROR : FT_INVALID_HANDLE;
+        return status;
     }
-    const FT_STATUS status = body(*slot->adapter);
+    status = body(*slot);
     if (verdict.pullAfter) {
         PullLocked(*slot);
     }
     return status;
 }
 
-FT_STATUS SimBus::ReadEeprom(SimHandle handle, FT_PROGRAM_DATA* data)
+FT_STATUS SimBus::ReadEeprom(SimHandle handle, FT_PROGRAM_DATA& data)
 {
     return OnHandle(DriverOp::EE_Read, handle,
-                    [&](SimAdapter& adapter) { return sim::ReadEeprom(adapter.Eeprom(), data); });
+                    [&](Slot& slot) { return sim::ReadEeprom(slot.adapter->Eeprom(), &data); });
 }
 
-FT_STATUS SimBus::ProgramEeprom(SimHandle handle, const FT_PROGRAM_DATA* data)
+FT_STATUS SimBus::ProgramEeprom(SimHandle handle, const FT_PROGRAM_DATA& data)
 {
-    return OnHandle(DriverOp::EE_Program, handle, [&](SimAdapter& adapter) {
-        return sim::ProgramEeprom(data, adapter.Eeprom());
-    });
+    return OnHandle(DriverOp::EE_Program, handle,
+                    [&](Slot& slot) { return sim::ProgramEeprom(&data, slot.adapter->Eeprom()); });
 }
 
 FT_STATUS SimBus::SetBaudRate(SimHandle handle, DWORD baudRate)
 {
-    return OnHandle(DriverOp::SetBaudRate, handle, [&](SimAdapter& adapter) {
+    return OnHandle(DriverOp::SetBaudRate, handle, [&](Slot& slot) {
         if (baudRate < kLowestBaudRate || baudRate > kHighestBaudRate) {
             return FT_INVALID_BAUD_RATE;
         }
-        adapter.Line().baudRate = baudRate;
+        slot.adapter->Line().baudRate = baudRate;
         return FT_OK;
     });
 }
@@ -455,13 +415,8 @@ FT_STATUS SimBus::SetBaudRate(SimHandle handle, DWORD baudRate)
 FT_STATUS SimBus::SetDataCharacteristics(SimHandle handle, uint8_t wordLength, uint8_t stopBits,
                                          uint8_t parity)
 {
-    return OnHandle(DriverOp::SetDataCharacteristics, handle, [&](SimAdapter& adapter) {
-        // 7 or 8 data bits; 1 (0) or 2 (2) stop bits; none, odd, even, mark or space.
-        if ((wordLength != 7 && wordLength != 8) || (stopBits != 0 && stopBits != 2) ||
-            parity > 4) {
-            return FT_INVALID_PARAMETER;
-        }
-        LineSettings& line = adapter.Line();
+    return OnHandle(DriverOp::SetDataCharacteristics, handle, [&](Slot& slot) {
+        LineSettings& line = slot.adapter->Line();
         line.wordLength = wordLength;
         line.stopBits = stopBits;
         line.parity = parity;
@@ -471,20 +426,20 @@ FT_STATUS SimBus::SetDataCharacteristics(SimHandle handle, uint8_t wordLength, u
 
 FT_STATUS SimBus::SetFlowControl(SimHandle handle, uint16_t flowControl, uint8_t, uint8_t)
 {
-    return OnHandle(DriverOp::SetFlowControl, handle, [&](SimAdapter& adapter) {
-        adapter.Line().flowControl = flowControl;
+    return OnHandle(DriverOp::SetFlowControl, handle, [&](Slot& slot) {
+        slot.adapter->Line().flowControl = flowControl;
         return FT_OK;
     });
 }
 
 FT_STATUS SimBus::Purge(SimHandle handle, DWORD mask)
 {
-    return OnHandle(DriverOp::Purge, handle, [&](SimAdapter& adapter) {
+    return OnHandle(DriverOp::Purge, handle, [&](Slot& slot) {
         if ((mask & ~(FT_PURGE_RX | FT_PURGE_TX)) != 0) {
             return FT_INVALID_PARAMETER;
         }
         if ((mask & FT_PURGE_RX) != 0) {
-            adapter.Wire().Purge(WireClock::now());
+            slot.adapter->Wire().Purge(WireClock::now());
         }
         return FT_OK;  // written bytes reach the meter at once: nothing waits to be sent
     });
@@ -492,83 +447,59 @@ FT_STATUS SimBus::Purge(SimHandle handle, DWORD mask)
 
 FT_STATUS SimBus::SetTimeouts(SimHandle handle, DWORD readTimeoutMs, DWORD writeTimeoutMs)
 {
-    return OnHandle(DriverOp::SetTimeouts, handle, [&](SimAdapter& adapter) {
-        adapter.Line().readTimeoutMs = readTimeoutMs;
-        adapter.Line().writeTimeoutMs = writeTimeoutMs;
+    return OnHandle(DriverOp::SetTimeouts, handle, [&](Slot& slot) {
+        slot.adapter->Line().readTimeoutMs = readTimeoutMs;
+        slot.adapter->Line().writeTimeoutMs = writeTimeoutMs;
         return FT_OK;
     });
 }
 
-FT_STATUS SimBus::GetStatus(SimHandle handle, DWORD* rxBytes, DWORD* txBytes, DWORD* eventWord)
+FT_STATUS SimBus::GetStatus(SimHandle handle, DWORD& rxBytes, DWORD& txBytes, DWORD& eventWord)
 {
-    return OnHandle(DriverOp::GetStatus, handle, [&](SimAdapter& adapter) {
-        if (rxBytes == nullptr || txBytes == nullptr || eventWord == nullptr) {
-            return FT_INVALID_PARAMETER;
-        }
-        *rxBytes = static_cast<DWORD>(adapter.Wire().StatusQuery(WireClock::now()));
-        *txBytes = 0;
-        *eventWord = 0;
+    return OnHandle(DriverOp::GetStatus, handle, [&](Slot& slot) {
+        rxBytes = static_cast<DWORD>(slot.adapter->Wire().StatusQuery(WireClock::now()));
+        txBytes = 0;
+        eventWord = 0;
         return FT_OK;
     });
 }
 
-FT_STATUS SimBus::Write(SimHandle handle, const void* buffer, DWORD count, DWORD* bytesWritten)
+FT_STATUS SimBus::Write(SimHandle handle, const void* buffer, DWORD count, DWORD& bytesWritten)
 {
-    return OnHandle(DriverOp::Write, handle, [&](SimAdapter& adapter) {
-        if (bytesWritten == nullptr || (buffer == nullptr && count > 0)) {
-            return FT_INVALID_PARAMETER;
-        }
+    return OnHandle(DriverOp::Write, handle, [&](Slot& slot) {
         const std::string_view bytes(static_cast<const char*>(buffer), count);
-        adapter.HostWrites(bytes, WireClock::now(), m_paced);
-        *bytesWritten = count;
+        slot.adapter->HostWrites(bytes, WireClock::now(), m_paced);
+        bytesWritten = count;
         return FT_OK;
     });
 }
 
 FT_STATUS SimBus::SetBreak(SimHandle handle, bool on)
 {
-    return OnHandle(on ? DriverOp::SetBreakOn : DriverOp::SetBreakOff, handle,
-                    [&](SimAdapter& adapter) {
-                        adapter.SetBreak(on);
-                        return FT_OK;
-                    });
+    return OnHandle(on ? DriverOp::SetBreakOn : DriverOp::SetBreakOff, handle, [&](Slot& slot) {
+        slot.adapter->SetBreak(on);
+        return FT_OK;
+    });
 }
 
 FT_STATUS SimBus::CyclePort(SimHandle handle)
 {
-    std::lock_guard lock(m_mutex);
-    Slot* slot = FindByHandle(handle);
-    const Verdict verdict =
-        Consult(DriverOp::CyclePort, slot != nullptr ? slot->adapter->SerialNumber() : "");
-    if (verdict.failure) {
-        return *verdict.failure;
-    }
-    if (slot == nullptr) {
-        return m_deadHandles.contains(handle) ? FT_IO_ERROR : FT_INVALID_HANDLE;
-    }
-    KillHandle(*slot);
-    slot->hiddenListings = 1;
-    if (verdict.pullAfter) {
-        PullLocked(*slot);
-    }
-    return FT_OK;
+    return OnHandle(DriverOp::CyclePort, handle, [&](Slot& slot) {
+        KillHandle(slot);
+        slot.hiddenListings = 1;
+        return FT_OK;
+    });
 }
 
-FT_STATUS SimBus::Read(SimHandle handle, void* buffer, DWORD count, DWORD* bytesRead)
+FT_STATUS SimBus::Read(SimHandle handle, void* buffer, DWORD count, DWORD& bytesRead)
 {
-    if (bytesRead == nullptr || (buffer == nullptr && count > 0)) {
-        return FT_INVALID_PARAMETER;
-    }
-    *bytesRead = 0;
+    bytesRead = 0;
     std::unique_lock lock(m_mutex);
-    Slot* slot = FindByHandle(handle);
-    const Verdict verdict =
-        Consult(DriverOp::Read, slot != nullptr ? slot->adapter->SerialNumber() : "");
-    if (verdict.failure) {
-        return *verdict.failure;
-    }
+    Verdict verdict;
+    FT_STATUS status = FT_OK;
+    Slot* slot = Enter(DriverOp::Read, handle, verdict, status);
     if (slot == nullptr) {
-        return m_deadHandles.contains(handle) ? FT_IO_ERROR : FT_INVALID_HANDLE;
+        return status;
     }
     const auto deadline =
         WireClock::now() + std::chrono::milliseconds(slot->adapter->Line().readTimeoutMs);
@@ -593,7 +524,7 @@ FT_STATUS SimBus::Read(SimHandle handle, void* buffer, DWORD count, DWORD* bytes
     if (!taken.empty()) {
         std::memcpy(buffer, taken.data(), taken.size());
     }
-    *bytesRead = static_cast<DWORD>(taken.size());
+    bytesRead = static_cast<DWORD>(taken.size());
     if (slot == nullptr) {
         return FT_IO_ERROR;
     }

@@ -1,17 +1,17 @@
 // The simulated USB bus: every simulated adapter of the process, whether plugged in or
 // pulled out, and the driver operations on them.
 //
-// One bus exists per process, in the shared library libTavrinSim. The communications
-// library's sim backend forwards every driver call here, and a test in the same process
-// reaches the same adapters through the control half of this class: it plugs and pulls
-// adapters, looks at their meters and EEPROMs, and makes replies or driver calls fail.
+// One bus exists per process, in the shared library libTavrinSim. The sim backend's driver
+// (sim/driver/) forwards every driver call here, once it has checked the handle and the
+// caller's arguments, and a test in the same process reaches the same adapters through the
+// control half of this class: it plugs and pulls adapters, looks at their meters and EEPROMs,
+// and makes replies or driver calls fail (DriverFaults.h).
 //
 // Thread safety: every member takes the bus's lock, so a test may pull an adapter from
 // another thread while the library waits in a read. The action handed to WithMeter runs under
 // that lock and must not call back into the bus.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "DriverFaults.h"
 #include "Eeprom.h"
 #include "SimAdapter.h"
 #include "SimConfig.h"
@@ -29,27 +30,6 @@
 #include "sim/SimExport.h"
 
 namespace tavrin::sim {
-
-// The driver operations, for counting calls and failing them.
-enum class DriverOp {
-    ListDevices,
-    OpenEx,
-    Close,
-    EE_Read,
-    EE_Program,
-    SetBaudRate,
-    SetDataCharacteristics,
-    SetFlowControl,
-    Purge,
-    SetTimeouts,
-    GetStatus,
-    Read,
-    Write,
-    SetBreakOn,
-    SetBreakOff,
-    CyclePort,
-};
-inline constexpr std::size_t kDriverOpCount = 16;
 
 // A driver handle: a number that is never reused, so a stale one is always recognised.
 using SimHandle = uintptr_t;
@@ -111,23 +91,23 @@ public:
     // ---- Driver operations ---------------------------------------------------------------
     // Asked by the sim backend's driver before each operation: true when it is to throw.
     bool DriverMustThrow();
-    FT_STATUS CountAdapters(DWORD* count);
-    FT_STATUS SerialNumberAt(DWORD index, char* buffer, std::size_t size);
-    FT_STATUS Open(std::string_view serial, SimHandle* handle);
+    FT_STATUS CountAdapters(DWORD& count);
+    FT_STATUS SerialNumberAt(DWORD index, std::string& serial);
+    FT_STATUS Open(std::string_view serial, SimHandle& handle);
     FT_STATUS Close(SimHandle handle);
-    FT_STATUS ReadEeprom(SimHandle handle, FT_PROGRAM_DATA* data);
-    FT_STATUS ProgramEeprom(SimHandle handle, const FT_PROGRAM_DATA* data);
+    FT_STATUS ReadEeprom(SimHandle handle, FT_PROGRAM_DATA& data);
+    FT_STATUS ProgramEeprom(SimHandle handle, const FT_PROGRAM_DATA& data);
     FT_STATUS SetBaudRate(SimHandle handle, DWORD baudRate);
     FT_STATUS SetDataCharacteristics(SimHandle handle, uint8_t wordLength, uint8_t stopBits,
                                      uint8_t parity);
     FT_STATUS SetFlowControl(SimHandle handle, uint16_t flowControl, uint8_t xon, uint8_t xoff);
     FT_STATUS Purge(SimHandle handle, DWORD mask);
     FT_STATUS SetTimeouts(SimHandle handle, DWORD readTimeoutMs, DWORD writeTimeoutMs);
-    FT_STATUS GetStatus(SimHandle handle, DWORD* rxBytes, DWORD* txBytes, DWORD* eventWord);
+    FT_STATUS GetStatus(SimHandle handle, DWORD& rxBytes, DWORD& txBytes, DWORD& eventWord);
     // Returns when count bytes have come or the read time-out has passed. With the pace off
     // no time passes on the wire, so it returns at once with what is there.
-    FT_STATUS Read(SimHandle handle, void* buffer, DWORD count, DWORD* bytesRead);
-    FT_STATUS Write(SimHandle handle, const void* buffer, DWORD count, DWORD* bytesWritten);
+    FT_STATUS Read(SimHandle handle, void* buffer, DWORD count, DWORD& bytesRead);
+    FT_STATUS Write(SimHandle handle, const void* buffer, DWORD count, DWORD& bytesWritten);
     FT_STATUS SetBreak(SimHandle handle, bool on);
     // The adapter re-enumerates: it is missing from the next count of adapters, its handle
     // dies, and it comes back with its EEPROM's identity.
@@ -140,22 +120,12 @@ private:
         unsigned hiddenListings = 0;  // counts of adapters that still miss it (port cycle)
         SimHandle handle = 0;         // the open handle, 0 when closed
     };
-    struct OperationFault {
-        DriverOp op;
-        std::string serial;  // empty: any adapter
-        unsigned skip;       // matching calls still to let through
-        unsigned times;      // matching calls still to fail
-        FT_STATUS status;
-        bool pull;  // pull the adapter instead of failing
-    };
-    // What the faults say about one call.
-    struct Verdict {
-        std::optional<FT_STATUS> failure;
-        bool pullAfter = false;
-    };
+    using Verdict = DriverFaults::Verdict;
 
     SimBus() = default;
-    Verdict Consult(DriverOp op, std::string_view serial);
+    // The start of every operation on a handle: the call counted and the faults consulted,
+    // then the handle's slot found. Null when the operation ends there, with its status.
+    Slot* Enter(DriverOp op, SimHandle handle, Verdict& verdict, FT_STATUS& status);
     Slot* FindListed(std::string_view serial);
     Slot* FindAny(std::string_view serial);
     const Slot* FindAny(std::string_view serial) const;
@@ -163,7 +133,7 @@ private:
     std::vector<Slot*> Listing();
     void KillHandle(Slot& slot);
     void PullLocked(Slot& slot);
-    // The common frame of an operation on a handle: fault check, dead and unknown handles.
+    // An operation on a handle: Enter, then body on its slot, then the pull a fault asked for.
     template <typename Body>
     FT_STATUS OnHandle(DriverOp op, SimHandle handle, Body body);
 
@@ -173,10 +143,7 @@ private:
     SimHandle m_nextHandle = 1;
     bool m_paced = true;
     bool m_configured = false;
-    std::vector<OperationFault> m_faults;
-    std::array<unsigned, kDriverOpCount> m_calls{};
-    bool m_driverThrows = false;
-    unsigned m_driverThrowCount = 0;
+    DriverFaults m_faults;
 };
 
 }  // namespace tavrin::sim

@@ -5,6 +5,7 @@
 //
 // No C++ exception leaves these functions: each DLL has a runtime of its own, and an
 // exception cannot be caught across that line. A failure inside reads as FT_OTHER_ERROR.
+#include <memory>
 #include <type_traits>
 
 #include "link/driver/DriverExports.h"
@@ -15,10 +16,10 @@ namespace tavrin {
 
 namespace {
 
-SimDriver& Driver()
+FtDriver& Driver()
 {
-    static SimDriver driver;
-    return driver;
+    static const std::unique_ptr<FtDriver> driver = sim::CreateSimDriver();
+    return *driver;
 }
 
 template <typename Body>

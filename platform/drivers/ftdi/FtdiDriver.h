@@ -1,7 +1,8 @@
 // The adapter driver over direct USB access: libusb-1.0 finds and opens the adapters, libftdi1
 // speaks the chip's vendor requests and reads and programs its EEPROM.
 //
-// What a caller may rely on:
+// What a caller may rely on, besides what every driver with handles of its own gives
+// (link/driver/DriverBase.h):
 // - Listing looks at device descriptors only and lists every adapter whose IDs the library
 //   may take, normal or program mode; nothing else on the bus is opened. The serial number
 //   of a listed adapter comes from its string descriptor.
@@ -20,56 +21,37 @@
 //   FT_EVENT_REMOVED; every other operation on it fails.
 // - The port cycle resets the adapter, which re-enumerates: its handle dies and the next
 //   count of adapters misses it, as with the vendor's driver.
-// - Handles are checked: an unknown or closed handle gives FT_INVALID_HANDLE.
 // Like the library, one thread at a time.
 #pragma once
 
 #include <memory>
-#include <vector>
+#include <set>
+#include <string>
+#include <string_view>
 
-#include "drivers/ftdi/FtdiPort.h"
+#include <libusb.h>
+
 #include "drivers/ftdi/UsbAdapters.h"
-#include "link/FtDriver.h"
+#include "link/driver/DriverBase.h"
 
 namespace tavrin::ftdi {
 
-class FtdiDriver final : public FtDriver {
+class FtdiDriver final : public DriverBase {
 public:
     FtdiDriver() = default;
     ~FtdiDriver() override;
 
-    FT_STATUS FT_ListDevices(void* arg1, void* arg2, DWORD flags) override;
-    FT_STATUS FT_OpenEx(void* arg, DWORD flags, FT_HANDLE* handle) override;
-    FT_STATUS FT_Close(FT_HANDLE handle) override;
-    FT_STATUS FT_EE_Read(FT_HANDLE handle, FT_PROGRAM_DATA* data) override;
-    FT_STATUS FT_EE_Program(FT_HANDLE handle, FT_PROGRAM_DATA* data) override;
-    FT_STATUS FT_SetBaudRate(FT_HANDLE handle, DWORD baudRate) override;
-    FT_STATUS FT_SetDataCharacteristics(FT_HANDLE handle, uint8_t wordLength, uint8_t stopBits,
-                                        uint8_t parity) override;
-    FT_STATUS FT_SetFlowControl(FT_HANDLE handle, uint16_t flowControl, uint8_t xon,
-                                uint8_t xoff) override;
-    FT_STATUS FT_Purge(FT_HANDLE handle, DWORD mask) override;
-    FT_STATUS FT_SetTimeouts(FT_HANDLE handle, DWORD readTimeoutMs, DWORD writeTimeoutMs) override;
-    FT_STATUS FT_GetStatus(FT_HANDLE handle, DWORD* rxBytes, DWORD* txBytes,
-                           DWORD* eventWord) override;
-    FT_STATUS FT_Read(FT_HANDLE handle, void* buffer, DWORD count, DWORD* bytesRead) override;
-    FT_STATUS FT_Write(FT_HANDLE handle, const void* buffer, DWORD count,
-                       DWORD* bytesWritten) override;
-    FT_STATUS FT_SetBreakOn(FT_HANDLE handle) override;
-    FT_STATUS FT_SetBreakOff(FT_HANDLE handle) override;
-    FT_STATUS FT_CyclePort(FT_HANDLE handle) override;
-
     // libusb lists what the bus has enumerated: nothing to wait for.
     bool NeedsListingPauses() const override { return false; }
 
-private:
-    FtdiPort* Find(FT_HANDLE handle);
-    // Runs an operation on the handle's port, or says the handle is unknown.
-    template <typename Operation>
-    FT_STATUS OnPort(FT_HANDLE handle, Operation operation);
+protected:
+    FT_STATUS CountAdapters(DWORD& count) override;
+    FT_STATUS SerialNumberAt(DWORD index, std::string& serialNumber) override;
+    FT_STATUS Open(std::string_view serialNumber, std::unique_ptr<DriverPort>& port) override;
 
-    UsbAdapters m_adapters;                          // the bus, and libusb's context
-    std::vector<std::unique_ptr<FtdiPort>> m_ports;  // every open handle; the pointer is the handle
+private:
+    UsbAdapters m_adapters;                  // the bus, and libusb's context
+    std::set<libusb_device*> m_openDevices;  // the adapters that have a handle
 };
 
 }  // namespace tavrin::ftdi

@@ -22,14 +22,6 @@ constexpr int kInterfaceNumber = 0;  // the single-channel chips have one interf
 // Request type of the chip's vendor requests that answer with data: vendor, to the device, in.
 constexpr uint8_t kVendorRequestIn = 0xC0;
 
-// D2XX values beyond the ones the library itself passes.
-constexpr uint8_t kBits7 = 7;
-constexpr uint8_t kStopBits2 = 2;
-constexpr uint8_t kParitySpace = 4;
-constexpr uint16_t kFlowRtsCts = 0x0100;
-constexpr uint16_t kFlowDtrDsr = 0x0200;
-constexpr uint16_t kFlowXonXoff = 0x0400;
-
 // libftdi tells the chip family from the device's release number when it opens a device
 // itself; the port opens the device on its own terms and tells libftdi the same way.
 ftdi_chip_type ChipTypeOf(const libusb_device_descriptor& descriptor)
@@ -113,8 +105,8 @@ bool IsSoundImage(ftdi_context* ftdi)
 
 }  // namespace
 
-FT_STATUS FtdiPort::Open(libusb_context* context, libusb_device* device,
-                         std::unique_ptr<FtdiPort>* port)
+FT_STATUS FtdiPort::Open(UsbAdapters& adapters, std::set<libusb_device*>& openDevices,
+                         libusb_device* device, std::unique_ptr<DriverPort>& port)
 {
     libusb_device_descriptor descriptor{};
     if (libusb_get_device_descriptor(device, &descriptor) != 0) {
@@ -134,17 +126,24 @@ FT_STATUS FtdiPort::Open(libusb_context* context, libusb_device* device,
     ftdi_set_usbdev(ftdi, handle);
     ftdi->type = ChipTypeOf(descriptor);
     ftdi->max_packet_size = PacketSizeOf(device, static_cast<unsigned char>(ftdi->out_ep));
-    port->reset(new FtdiPort(context, device, handle, ftdi));
+    port.reset(new FtdiPort(adapters, openDevices, device, handle, ftdi));
     return FT_OK;
 }
 
-FtdiPort::FtdiPort(libusb_context* context, libusb_device* device, libusb_device_handle* handle,
-                   ftdi_context* ftdi)
-    : m_context(context), m_device(libusb_ref_device(device)), m_handle(handle), m_ftdi(ftdi)
-{}
+FtdiPort::FtdiPort(UsbAdapters& adapters, std::set<libusb_device*>& openDevices,
+                   libusb_device* device, libusb_device_handle* handle, ftdi_context* ftdi)
+    : m_adapters(adapters),
+      m_openDevices(openDevices),
+      m_device(libusb_ref_device(device)),
+      m_handle(handle),
+      m_ftdi(ftdi)
+{
+    m_openDevices.insert(m_device);
+}
 
 FtdiPort::~FtdiPort()
 {
+    m_openDevices.erase(m_device);
     LetGo();
     ftdi_set_usbdev(m_ftdi, nullptr);  // the handle is the port's to close, not libftdi's
     ftdi_free(m_ftdi);
@@ -203,8 +202,9 @@ FT_STATUS FtdiPort::Hold()
         return Failed(claimed);
     }
     m_held = true;
-    m_receive = std::make_unique<ReceiveQueue>(
-        m_context, m_handle, static_cast<unsigned char>(m_ftdi->out_ep), m_ftdi->max_packet_size);
+    m_receive = std::make_unique<ReceiveQueue>(m_adapters.Context(), m_handle,
+                                               static_cast<unsigned char>(m_ftdi->out_ep),
+                                               m_ftdi->max_packet_size);
     if (ftdi_set_latency_timer(m_ftdi, kLatencyTimerMs) != 0 || !m_receive->Start()) {
         const bool gone = !StillThere();
         LetGo();
@@ -244,10 +244,6 @@ FT_STATUS FtdiPort::SetBaudRate(DWORD baudRate)
 
 FT_STATUS FtdiPort::SetDataCharacteristics(uint8_t wordLength, uint8_t stopBits, uint8_t parity)
 {
-    if ((wordLength != FT_BITS_8 && wordLength != kBits7) ||
-        (stopBits != FT_STOP_BITS_1 && stopBits != kStopBits2) || parity > kParitySpace) {
-        return FT_INVALID_PARAMETER;
-    }
     if (const FT_STATUS held = Hold(); held != FT_OK) {
         return held;
     }
@@ -267,8 +263,8 @@ FT_STATUS FtdiPort::SetDataCharacteristics(uint8_t wordLength, uint8_t stopBits,
 FT_STATUS FtdiPort::ApplyFlowControl(uint16_t flowControl, uint8_t xon, uint8_t xoff)
 {
     // The driver's flow-control values are the chip's own handshake codes.
-    const int result = flowControl == kFlowXonXoff ? ftdi_setflowctrl_xonxoff(m_ftdi, xon, xoff)
-                                                   : ftdi_setflowctrl(m_ftdi, flowControl);
+    const int result = flowControl == FT_FLOW_XON_XOFF ? ftdi_setflowctrl_xonxoff(m_ftdi, xon, xoff)
+                                                       : ftdi_setflowctrl(m_ftdi, flowControl);
     if (result != 0) {
         return StillThere() ? FT_IO_ERROR : FT_DEVICE_NOT_FOUND;
     }
@@ -277,8 +273,8 @@ FT_STATUS FtdiPort::ApplyFlowControl(uint16_t flowControl, uint8_t xon, uint8_t 
 
 FT_STATUS FtdiPort::SetFlowControl(uint16_t flowControl, uint8_t xon, uint8_t xoff)
 {
-    if (flowControl != FT_FLOW_NONE && flowControl != kFlowRtsCts && flowControl != kFlowDtrDsr &&
-        flowControl != kFlowXonXoff) {
+    if (flowControl != FT_FLOW_NONE && flowControl != FT_FLOW_RTS_CTS &&
+        flowControl != FT_FLOW_DTR_DSR && flowControl != FT_FLOW_XON_XOFF) {
         return FT_INVALID_PARAMETER;
     }
     if (const FT_STATUS held = Hold(); held != FT_OK) {
@@ -324,13 +320,14 @@ FT_STATUS FtdiPort::Purge(DWORD mask)
     return FT_OK;
 }
 
-void FtdiPort::SetTimeouts(DWORD readTimeoutMs, DWORD writeTimeoutMs)
+FT_STATUS FtdiPort::SetTimeouts(DWORD readTimeoutMs, DWORD writeTimeoutMs)
 {
     m_readTimeout = std::chrono::milliseconds(readTimeoutMs);
     m_writeTimeout = std::chrono::milliseconds(writeTimeoutMs);
+    return FT_OK;
 }
 
-FT_STATUS FtdiPort::Status(DWORD* rxBytes, DWORD* txBytes, DWORD* eventWord)
+FT_STATUS FtdiPort::GetStatus(DWORD& rxBytes, DWORD& txBytes, DWORD& eventWord)
 {
     if (m_held) {
         m_receive->Pump(std::chrono::milliseconds(0));
@@ -338,15 +335,14 @@ FT_STATUS FtdiPort::Status(DWORD* rxBytes, DWORD* txBytes, DWORD* eventWord)
         StillThere();  // a port not yet held has no receive queue to tell it
     }
     const bool gone = Gone();
-    *rxBytes = gone || !m_receive ? 0 : static_cast<DWORD>(m_receive->Size());
-    *txBytes = 0;
-    *eventWord = gone ? FT_EVENT_REMOVED : 0;
+    rxBytes = gone || !m_receive ? 0 : static_cast<DWORD>(m_receive->Size());
+    txBytes = 0;
+    eventWord = gone ? FT_EVENT_REMOVED : 0;
     return FT_OK;
 }
 
-FT_STATUS FtdiPort::Read(void* buffer, DWORD count, DWORD* bytesRead)
+FT_STATUS FtdiPort::Read(void* buffer, DWORD count, DWORD& bytesRead)
 {
-    *bytesRead = 0;
     if (const FT_STATUS held = Hold(); held != FT_OK) {
         return held;
     }
@@ -359,14 +355,13 @@ FT_STATUS FtdiPort::Read(void* buffer, DWORD count, DWORD* bytesRead)
         }
         m_receive->Pump(left);
     }
-    *bytesRead = static_cast<DWORD>(m_receive->Take(static_cast<unsigned char*>(buffer), count));
+    bytesRead = static_cast<DWORD>(m_receive->Take(static_cast<unsigned char*>(buffer), count));
     // Bytes that came before the adapter went are still handed out.
-    return *bytesRead == 0 && Gone() ? FT_IO_ERROR : FT_OK;
+    return bytesRead == 0 && Gone() ? FT_IO_ERROR : FT_OK;
 }
 
-FT_STATUS FtdiPort::Write(const void* buffer, DWORD count, DWORD* bytesWritten)
+FT_STATUS FtdiPort::Write(const void* buffer, DWORD count, DWORD& bytesWritten)
 {
-    *bytesWritten = 0;
     if (const FT_STATUS held = Hold(); held != FT_OK) {
         return held;
     }
@@ -376,7 +371,7 @@ FT_STATUS FtdiPort::Write(const void* buffer, DWORD count, DWORD* bytesWritten)
     const int result =
         libusb_bulk_transfer(m_handle, static_cast<unsigned char>(m_ftdi->in_ep), bytes,
                              static_cast<int>(count), &sent, TransferTimeout(m_writeTimeout));
-    *bytesWritten = static_cast<DWORD>(std::max(sent, 0));
+    bytesWritten = static_cast<DWORD>(std::max(sent, 0));
     // A time-out is no failure: the count written tells how far the write got.
     return result == 0 || result == LIBUSB_ERROR_TIMEOUT ? FT_OK : Failed(result);
 }
@@ -394,7 +389,7 @@ FT_STATUS FtdiPort::SetBreak(bool on)
     return FT_OK;
 }
 
-FT_STATUS FtdiPort::Cycle()
+FT_STATUS FtdiPort::CyclePort()
 {
     // Only the holder of the port may reset the adapter under it.
     if (const FT_STATUS held = Hold(); held != FT_OK) {
@@ -404,7 +399,11 @@ FT_STATUS FtdiPort::Cycle()
     m_gone = true;
     LetGo();
     // "Not found" is the reset's own success when the adapter re-enumerated.
-    return result == 0 || result == LIBUSB_ERROR_NOT_FOUND ? FT_OK : StatusOf(result);
+    if (result != 0 && result != LIBUSB_ERROR_NOT_FOUND) {
+        return StatusOf(result);
+    }
+    m_adapters.MissNextCount(m_device);
+    return FT_OK;
 }
 
 bool FtdiPort::ReadDecodedImage()
@@ -413,9 +412,9 @@ bool FtdiPort::ReadDecodedImage()
            ftdi_eeprom_decode(m_ftdi, 0) == 0;
 }
 
-FT_STATUS FtdiPort::ReadEeprom(FT_PROGRAM_DATA* data)
+FT_STATUS FtdiPort::ReadEeprom(FT_PROGRAM_DATA& data)
 {
-    if (!IsUsableBlock(data)) {
+    if (!IsUsableBlock(&data)) {
         return FT_INVALID_PARAMETER;
     }
     if (Gone()) {
@@ -424,7 +423,7 @@ FT_STATUS FtdiPort::ReadEeprom(FT_PROGRAM_DATA* data)
     if (!ReadDecodedImage()) {
         return StillThere() ? FT_EEPROM_READ_FAILED : FT_DEVICE_NOT_FOUND;
     }
-    return FillFromEeprom(m_ftdi, data);
+    return FillFromEeprom(m_ftdi, &data);
 }
 
 FT_STATUS FtdiPort::ProgramEeprom(const FT_PROGRAM_DATA& data)

@@ -14,47 +14,51 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <set>
 
 #include <ftdi.h>
 #include <libusb.h>
 
 #include "drivers/ftdi/ReceiveQueue.h"
-#include "link/FtDriver.h"
+#include "drivers/ftdi/UsbAdapters.h"
+#include "link/driver/DriverPort.h"
 
 namespace tavrin::ftdi {
 
-class FtdiPort {
+class FtdiPort final : public DriverPort {
 public:
-    // Opens the adapter's device node; on failure the status says why and *port stays empty.
-    static FT_STATUS Open(libusb_context* context, libusb_device* device,
-                          std::unique_ptr<FtdiPort>* port);
-    ~FtdiPort();
+    // Opens the adapter's device node; on failure the status says why and `port` stays
+    // empty. The adapters and the set of devices with a port belong to the driver, which
+    // outlives its ports; the port is in that set while it lives.
+    static FT_STATUS Open(UsbAdapters& adapters, std::set<libusb_device*>& openDevices,
+                          libusb_device* device, std::unique_ptr<DriverPort>& port);
+    ~FtdiPort() override;
     FtdiPort(const FtdiPort&) = delete;
     FtdiPort& operator=(const FtdiPort&) = delete;
 
-    libusb_device* Device() const { return m_device; }
-
     // Reads the whole EEPROM and decodes it into the caller's block.
-    FT_STATUS ReadEeprom(FT_PROGRAM_DATA* data);
+    FT_STATUS ReadEeprom(FT_PROGRAM_DATA& data) override;
     // Programs the EEPROM from the caller's block, over what the EEPROM holds now (or the
     // chip's defaults when that cannot be read). The adapter shows the new identity only once
     // it re-enumerates.
-    FT_STATUS ProgramEeprom(const FT_PROGRAM_DATA& data);
+    FT_STATUS ProgramEeprom(const FT_PROGRAM_DATA& data) override;
 
-    FT_STATUS SetBaudRate(DWORD baudRate);
-    FT_STATUS SetDataCharacteristics(uint8_t wordLength, uint8_t stopBits, uint8_t parity);
-    FT_STATUS SetFlowControl(uint16_t flowControl, uint8_t xon, uint8_t xoff);
-    FT_STATUS Purge(DWORD mask);
-    void SetTimeouts(DWORD readTimeoutMs, DWORD writeTimeoutMs);
+    FT_STATUS SetBaudRate(DWORD baudRate) override;
+    FT_STATUS SetDataCharacteristics(uint8_t wordLength, uint8_t stopBits, uint8_t parity) override;
+    FT_STATUS SetFlowControl(uint16_t flowControl, uint8_t xon, uint8_t xoff) override;
+    FT_STATUS Purge(DWORD mask) override;
+    // Only remembered: the chip has no time-outs of its own.
+    FT_STATUS SetTimeouts(DWORD readTimeoutMs, DWORD writeTimeoutMs) override;
     // Receive count from the port's own queue (after taking in what the chip has sent), an
     // empty transmit queue (writes finish before they return), and the event word.
-    FT_STATUS Status(DWORD* rxBytes, DWORD* txBytes, DWORD* eventWord);
+    FT_STATUS GetStatus(DWORD& rxBytes, DWORD& txBytes, DWORD& eventWord) override;
     // Returns once count bytes are there or the read time-out has passed.
-    FT_STATUS Read(void* buffer, DWORD count, DWORD* bytesRead);
-    FT_STATUS Write(const void* buffer, DWORD count, DWORD* bytesWritten);
-    FT_STATUS SetBreak(bool on);
-    // Resets the adapter on the bus, which makes it re-enumerate. The port is dead afterwards.
-    FT_STATUS Cycle();
+    FT_STATUS Read(void* buffer, DWORD count, DWORD& bytesRead) override;
+    FT_STATUS Write(const void* buffer, DWORD count, DWORD& bytesWritten) override;
+    FT_STATUS SetBreak(bool on) override;
+    // Resets the adapter on the bus, which makes it re-enumerate: the port is dead afterwards,
+    // and the next count of adapters misses it.
+    FT_STATUS CyclePort() override;
 
 private:
     // What was last set on the line, to be set again after the chip has been reset.
@@ -69,8 +73,8 @@ private:
         bool breakOn = false;
     };
 
-    FtdiPort(libusb_context* context, libusb_device* device, libusb_device_handle* handle,
-             ftdi_context* ftdi);
+    FtdiPort(UsbAdapters& adapters, std::set<libusb_device*>& openDevices, libusb_device* device,
+             libusb_device_handle* handle, ftdi_context* ftdi);
     // Holds the port for the line operations; see the file comment.
     FT_STATUS Hold();
     void LetGo();
@@ -85,7 +89,8 @@ private:
     // holds no sound image.
     bool ReadDecodedImage();
 
-    libusb_context* m_context;
+    UsbAdapters& m_adapters;
+    std::set<libusb_device*>& m_openDevices;
     libusb_device* m_device;                  // referenced while the port lives
     libusb_device_handle* m_handle;           // the open device node
     ftdi_context* m_ftdi;                     // libftdi's context over m_handle

@@ -1,10 +1,9 @@
 // The adapter driver over tty device nodes.
 //
-// What a caller may rely on:
-// - Listing, opening and the EEPROM read use sysfs only. A handle's device node is opened
-//   the first time an operation needs the line (baud rate, data characteristics, flow
-//   control, purge, read, write, break, port cycle), so an adapter that is opened, read and
-//   closed again because its IDs are not wanted never sees its modem lines move.
+// What a caller may rely on, besides what every driver with handles of its own gives
+// (link/driver/DriverBase.h):
+// - Listing, opening and the EEPROM read use sysfs only; a handle's device node is opened the
+//   first time an operation needs the line (TtyLink.h).
 // - Ports are held exclusively: while one handle, of this driver or any other in this or
 //   another process, holds a node, every line operation of a second handle fails.
 // - The status query never opens the node: for a handle that does not hold it yet it tells
@@ -16,82 +15,40 @@
 //   by index costs one read of an inotify watch while nothing changes.
 // - Time-outs start at 1000 ms for reads and 250 ms for writes, so that no handle ever waits
 //   without end; a time-out of 0 means "what is there now, without waiting".
-// - Handles are checked: an unknown or closed handle gives FT_INVALID_HANDLE.
-// - A system call that fails on a port goes to the trace, when there is one, with its errno
-//   text ("tty /dev/ttyUSB0: open: Permission denied"): the status alone cannot tell a
+// - The EEPROM cannot be programmed through the kernel's driver: FT_NOT_SUPPORTED.
+// - A system call that fails on a port is told with its errno text (LastFailureText, which
+//   the trace shows: "/dev/ttyUSB0: open: Permission denied"): the status alone cannot tell a
 //   missing permission from a missing device.
 // Like the library, one thread at a time.
 #pragma once
 
-#include <chrono>
 #include <memory>
-#include <vector>
+#include <string>
+#include <string_view>
 
 #include "drivers/tty/AdapterListing.h"
 #include "drivers/tty/SysfsAdapters.h"
-#include "drivers/tty/TtyPort.h"
-#include "link/FtDriver.h"
-#include "link/TraceSink.h"
+#include "link/driver/DriverBase.h"
 
 namespace tavrin {
 
-class TtyDriver final : public FtDriver {
+class TtyDriver final : public DriverBase {
 public:
-    explicit TtyDriver(TtyRoots roots, TraceSink* trace = nullptr, ListingSeams listingSeams = {});
+    explicit TtyDriver(TtyRoots roots, ListingSeams listingSeams = {});
     ~TtyDriver() override;
-
-    FT_STATUS FT_ListDevices(void* arg1, void* arg2, DWORD flags) override;
-    FT_STATUS FT_OpenEx(void* arg, DWORD flags, FT_HANDLE* handle) override;
-    FT_STATUS FT_Close(FT_HANDLE handle) override;
-    FT_STATUS FT_EE_Read(FT_HANDLE handle, FT_PROGRAM_DATA* data) override;
-    FT_STATUS FT_EE_Program(FT_HANDLE handle, FT_PROGRAM_DATA* data) override;
-    FT_STATUS FT_SetBaudRate(FT_HANDLE handle, DWORD baudRate) override;
-    FT_STATUS FT_SetDataCharacteristics(FT_HANDLE handle, uint8_t wordLength, uint8_t stopBits,
-                                        uint8_t parity) override;
-    FT_STATUS FT_SetFlowControl(FT_HANDLE handle, uint16_t flowControl, uint8_t xon,
-                                uint8_t xoff) override;
-    FT_STATUS FT_Purge(FT_HANDLE handle, DWORD mask) override;
-    FT_STATUS FT_SetTimeouts(FT_HANDLE handle, DWORD readTimeoutMs, DWORD writeTimeoutMs) override;
-    FT_STATUS FT_GetStatus(FT_HANDLE handle, DWORD* rxBytes, DWORD* txBytes,
-                           DWORD* eventWord) override;
-    FT_STATUS FT_Read(FT_HANDLE handle, void* buffer, DWORD count, DWORD* bytesRead) override;
-    FT_STATUS FT_Write(FT_HANDLE handle, const void* buffer, DWORD count,
-                       DWORD* bytesWritten) override;
-    FT_STATUS FT_SetBreakOn(FT_HANDLE handle) override;
-    FT_STATUS FT_SetBreakOff(FT_HANDLE handle) override;
-    FT_STATUS FT_CyclePort(FT_HANDLE handle) override;
 
     // Adapters are listed from sysfs once their device node is there: nothing to wait for.
     bool NeedsListingPauses() const override { return false; }
 
+protected:
+    FT_STATUS CountAdapters(DWORD& count) override;
+    FT_STATUS SerialNumberAt(DWORD index, std::string& serialNumber) override;
+    // Two ttys of one USB device share its serial number; the first in name order is opened.
+    FT_STATUS Open(std::string_view serialNumber, std::unique_ptr<DriverPort>& port) override;
+
 private:
-    // What one driver handle stands for.
-    struct Link {
-        TtyAdapter adapter;                           // identity, from sysfs at open
-        TtyPort port;                                 // the node, once a line operation ran
-        std::chrono::milliseconds readTimeout{1000};  // FT_Read waits at most this long
-        std::chrono::milliseconds writeTimeout{250};  // FT_Write waits at most this long
-        uint64_t listingSeen = 0;  // the listing's generation when the adapter was last checked
-    };
-
-    Link* Find(FT_HANDLE handle);
-    // The handle's link with its node held, or the status that says why not.
-    FT_STATUS Hold(FT_HANDLE handle, Link** link);
-    // Whether the adapter behind the link is still the one that was opened.
-    bool StillPresent(const Link& link) const;
-    // The same for a held port, whose node must still be the device it holds.
-    bool HeldPortStillThere(const Link& link) const;
-    // Bytes waiting on a held port: its receive count, after a look in sysfs when the adapters
-    // have changed since the last one.
-    FT_STATUS HeldPortWaiting(Link& link, DWORD* rxBytes);
-    // Passes on the status of an operation on the link's port, after tracing the system call
-    // that made it fail.
-    FT_STATUS Reported(Link& link, FT_STATUS status);
-
-    TtyRoots m_roots;                            // where sysfs and the device nodes are
-    AdapterListing m_listing;                    // the adapters, as events keep them
-    std::vector<std::unique_ptr<Link>> m_links;  // every open handle; the pointer is the handle
-    TraceSink* m_trace;                          // null: no trace
+    TtyRoots m_roots;          // where sysfs and the device nodes are
+    AdapterListing m_listing;  // the adapters, as events keep them
 };
 
 }  // namespace tavrin

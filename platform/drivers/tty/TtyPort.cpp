@@ -16,15 +16,6 @@ namespace tavrin {
 
 namespace {
 
-// D2XX values beyond the ones the library itself passes.
-constexpr uint8_t kBits7 = 7;
-constexpr uint8_t kStopBits2 = 2;
-constexpr uint8_t kParityOdd = 1;
-constexpr uint8_t kParityMark = 3;
-constexpr uint8_t kParitySpace = 4;
-constexpr uint16_t kFlowRtsCts = 0x0100;
-constexpr uint16_t kFlowXonXoff = 0x0400;
-
 struct BaudEntry {
     DWORD rate;
     speed_t speed;
@@ -171,21 +162,18 @@ FT_STATUS TtyPort::SetBaudRate(DWORD baudRate)
 
 FT_STATUS TtyPort::SetDataCharacteristics(uint8_t wordLength, uint8_t stopBits, uint8_t parity)
 {
-    if ((wordLength != FT_BITS_8 && wordLength != kBits7) ||
-        (stopBits != FT_STOP_BITS_1 && stopBits != kStopBits2) || parity > kParitySpace)
-        return FT_INVALID_PARAMETER;
     termios attributes{};
     if (tcgetattr(m_fd, &attributes) != 0)
         return Failed("tcgetattr", FT_IO_ERROR);
     attributes.c_cflag &= ~(CSIZE | CSTOPB | PARENB | PARODD | CMSPAR);
     attributes.c_cflag |= wordLength == FT_BITS_8 ? CS8 : CS7;
-    if (stopBits == kStopBits2)
+    if (stopBits == FT_STOP_BITS_2)
         attributes.c_cflag |= CSTOPB;
     if (parity != FT_PARITY_NONE)
         attributes.c_cflag |= PARENB;  // even parity: PARENB alone
-    if (parity == kParityOdd || parity == kParityMark)
+    if (parity == FT_PARITY_ODD || parity == FT_PARITY_MARK)
         attributes.c_cflag |= PARODD;
-    if (parity == kParityMark || parity == kParitySpace)
+    if (parity == FT_PARITY_MARK || parity == FT_PARITY_SPACE)
         attributes.c_cflag |= CMSPAR;
     if (ApplyAttributes(m_fd, attributes) != FT_OK)
         return Failed("tcsetattr", FT_IO_ERROR);
@@ -194,16 +182,17 @@ FT_STATUS TtyPort::SetDataCharacteristics(uint8_t wordLength, uint8_t stopBits, 
 
 FT_STATUS TtyPort::SetFlowControl(uint16_t flowControl, uint8_t xon, uint8_t xoff)
 {
-    if (flowControl != FT_FLOW_NONE && flowControl != kFlowRtsCts && flowControl != kFlowXonXoff)
+    if (flowControl != FT_FLOW_NONE && flowControl != FT_FLOW_RTS_CTS &&
+        flowControl != FT_FLOW_XON_XOFF)
         return FT_INVALID_PARAMETER;
     termios attributes{};
     if (tcgetattr(m_fd, &attributes) != 0)
         return Failed("tcgetattr", FT_IO_ERROR);
     attributes.c_cflag &= ~CRTSCTS;
     attributes.c_iflag &= ~(IXON | IXOFF | IXANY);
-    if (flowControl == kFlowRtsCts)
+    if (flowControl == FT_FLOW_RTS_CTS)
         attributes.c_cflag |= CRTSCTS;
-    if (flowControl == kFlowXonXoff) {
+    if (flowControl == FT_FLOW_XON_XOFF) {
         attributes.c_iflag |= IXON | IXOFF;
         attributes.c_cc[VSTART] = static_cast<cc_t>(xon);
         attributes.c_cc[VSTOP] = static_cast<cc_t>(xoff);

@@ -39,6 +39,7 @@ public:
     bool StillAt(const std::filesystem::path& node) const;
 
     FT_STATUS SetBaudRate(DWORD baudRate);
+    // Takes the values the chip has, which the driver has checked (DriverPort.h).
     FT_STATUS SetDataCharacteristics(uint8_t wordLength, uint8_t stopBits, uint8_t parity);
     FT_STATUS SetFlowControl(uint16_t flowControl, uint8_t xon, uint8_t xoff);
     FT_STATUS Purge(DWORD mask);

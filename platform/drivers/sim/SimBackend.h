@@ -1,5 +1,5 @@
 // The sim backend of the adapter driver: simulated adapters in this process, each wired to a
-// meter emulator, configured by TAVRIN_SIM (see the README). Chosen by TAVRIN_DRIVER=sim. The
+// meter emulator, configured by TAVRIN_SIM (docs/library.md). Chosen by TAVRIN_DRIVER=sim. The
 // simulator and its driver live in sim/; here is only how this system reaches them.
 #pragma once
 

@@ -12,11 +12,11 @@
 #include <functional>
 #include <string_view>
 
+#include "link/CFTDIDevice.h"
 #include "link/FtDriver.h"
+#include "link/ResponseCode.h"
 #include "link/Timing.h"
 #include "link/TraceSink.h"
-#include "replies/CFTDIDevice.h"
-#include "replies/ResponseCode.h"
 
 namespace tavrin {
 

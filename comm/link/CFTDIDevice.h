@@ -4,12 +4,16 @@
 // the reply decoders fill whenever a reply arrives. The record is one plain block of
 // fixed-size fields and owns no heap memory. Its program-data block points at its own text
 // fields, so a record is never copied or moved.
+//
+// The record lives with the link, whose table of meters owns the records and whose queue,
+// reception and guards work on them; the reply decoders and the export families above the
+// link read and fill its values.
 #pragma once
 
 #include <cstdint>
 
 #include "link/FtDriver.h"
-#include "replies/ResponseCode.h"
+#include "link/ResponseCode.h"
 
 namespace tavrin {
 

@@ -1,4 +1,4 @@
-#include "replies/CFTDIDevice.h"
+#include "link/CFTDIDevice.h"
 
 namespace tavrin {
 

@@ -1,4 +1,5 @@
-// The response codes: which command's reply a meter record awaits.
+// The response codes: which command's reply a meter record awaits, and the command each code
+// goes out with.
 //
 // A reply names no command the library could trust, so every command goes out with the code
 // its reply is decoded by (replies/ReplyTable.cpp holds one row per code). Queries are named
@@ -8,7 +9,9 @@
 // wherever a code is taken.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace tavrin {
 
@@ -90,8 +93,111 @@ enum ResponseCode : uint16_t {
     Highest = SetPga,
 };
 
+// How the command of each code starts: its whole text where it carries no value, else the
+// stem after which the export writes the value (ExportShapes.h). Empty for a code that no
+// command sends. An export names only its code, and the text comes from here.
+struct StemRow {
+    ResponseCode code;
+    std::string_view text;
+};
+
+inline constexpr StemRow kCommandStems[] = {
+    {None, ""},
+    {Status, "Sta?"},
+    {OutputPower, "Pwr?"},
+    {Reference, "Ref?"},
+    {Irradiance, "Irr?"},
+    {Cla, "CLA?"},
+    {Ad, "Rad?"},
+    {Temperature, "Tmp?"},
+    {InputChannel, "Inp?"},
+    {Contrast, "Con?"},
+    {Pga, "PGA?"},
+    {SetPoint, "Set?"},
+    {NumStoredReadings, "Num?"},
+    {NextStoredReading, "Next"},
+    {StoredReading, "Dat?"},
+    {ReadingNumber, "Rec?"},
+    {SerialNumber, "S/N?"},
+    {CalDueDate, "Cal?"},
+    {TimeDate, "RTD?"},
+    {Rtc, "RTC?"},
+    {Mode, "Mod?"},
+    {Identity, "Who?"},
+    {Lgc, "LGC?"},
+    {HexMode, "Hex"},
+    {DecMode, "Dec"},
+    {KeysPressed, "Key?"},
+    {Lga, "LGA?"},
+    {OneWireBus, "R1B"},
+    {Cld, "CLD?"},
+    {Unused29, ""},
+    {SetInputChannel, "Inp="},
+    {SetIrrSetPoint, "Set="},
+    {SetRefSetPoint, "Ref="},
+    {SetTimeDate, "RTD="},
+    {SetRtc, "RTC="},
+    {SetMode, "Mod="},
+    {Save, "Save"},
+    {AddToDataLog, "DLog"},
+    {SetContrast, "Con="},
+    {SetCld, "CLD="},
+    {TurnOff, "Off"},
+    {Sleep, "Sleep"},
+    {PerformCalibration, "DoCal"},
+    {FiveFreqSetPoints, "Fav?"},
+    {SetFiveFreqSetPoint, "Fav="},
+    {WaveLength, "SWL"},  // "?" or "=" and the wavelength follow
+    {Unused46, ""},
+    {SetOprCalDueDate, "SCD="},
+    {OprCalDueDate, "SCD?"},
+    {SetHeadSerialNumber, "SHS="},
+    {HeadSerialNumber, "SHS?"},
+    {SetGainControlState, "KGC="},
+    {GainControlState, "KGC?"},
+    {SetGainControlLevel, "SGC="},
+    {GainControlLevel, "SGC?"},
+    {SetWavelengthCalData, "XR"},  // entry digits, "=" and the value follow
+    {WavelengthCalData, "XR"},     // entry digits and "?" follow
+    {SetHwGainData, "HG"},         // the two indices, "=" and the value follow
+    {HwGainData, "HG"},            // the two indices and "?" follow
+    {SetCalibrationMode, "SCM="},
+    {CalibrationMode, "SCM?"},
+    {Unused61, ""},
+    {OffsetSlope, "Xfr?"},
+    {SetCalDueDate, "Cal="},
+    {SetSerialNumber, "S/N="},
+    {SetTmoData, "Xbt="},
+    {SetTmsData, "Xmt="},
+    {SetTpoData, "Xbr="},
+    {SetTpsData, "Xmr="},
+    {Password, "Psw="},
+    {SetDefaults, "Def"},
+    {SetPga, "PGA="},
+};
+
+// A stem is looked up by its code as the row index: a row missing or out of place would send
+// one command under another's code.
+constexpr bool EveryStemAtItsCode()
+{
+    size_t row = 0;
+    for (const StemRow& stem : kCommandStems) {
+        if (stem.code != row++) {
+            return false;
+        }
+    }
+    return row == Highest + 1;
+}
+static_assert(EveryStemAtItsCode(), "kCommandStems: row i must hold response code i");
+
 }  // namespace response
 
 using response::ResponseCode;
+
+// The text the command of a code starts with; empty for a code no command sends.
+constexpr std::string_view CommandStem(uint16_t code)
+{
+    return code <= response::Highest ? response::kCommandStems[code].text : std::string_view{};
+}
 
 }  // namespace tavrin

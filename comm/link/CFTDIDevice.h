@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "link/FtDriver.h"
+#include "link/ProgramDataBlock.h"
 #include "link/ResponseCode.h"
 
 namespace tavrin {
@@ -62,11 +63,12 @@ public:
     uint32_t UnexpectedReplyCount = 0;  // valid lines that arrived with no command awaiting them
     uint16_t StatusPollCountdown = 0;   // spaces the periodic "Sta?" requests [cycles]
     uint16_t PendingCode = response::None;  // response code awaited
-    uint16_t ReplyWaitCountdown = 0;   // polling cycles left before the awaited reply is given up
-    char SerialNumber[64] = {};        // adapter serial number: opens it, keys its settings
-    char Description[64] = {};         // adapter description from the EEPROM
-    char Manufacturer[32] = {};        // adapter manufacturer from the EEPROM
-    char ManufacturerId[16] = {};      // adapter manufacturer ID from the EEPROM
+    uint16_t ReplyWaitCountdown = 0;  // polling cycles left before the awaited reply is given up
+    // The adapter's strings, filled by the driver through ProgramData.
+    char SerialNumber[program_data::kSerialNumberSize] = {};      // opens it, keys its settings
+    char Description[program_data::kDescriptionSize] = {};        // description from the EEPROM
+    char Manufacturer[program_data::kManufacturerSize] = {};      // manufacturer from the EEPROM
+    char ManufacturerId[program_data::kManufacturerIdSize] = {};  // its ID from the EEPROM
     char DeviceName[64] = {};          // cached user name; empty = not loaded yet
     FT_PROGRAM_DATA ProgramData = {};  // EEPROM contents read at open; strings aim at the above
 

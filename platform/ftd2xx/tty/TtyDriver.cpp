@@ -9,27 +9,27 @@
 #include "ftd2xx/tty/TtyBackend.h"
 #include "ftd2xx/tty/UsbReset.h"
 #include "link/ListingFlags.h"
+#include "link/ProgramDataBlock.h"
+#include "link/Text.h"
 
 namespace tavrin {
 namespace fs = std::filesystem;
 
 namespace {
 
-// Sizes of the caller's buffers that the program-data block's string pointers aim at, and of
-// the serial-number buffer of a listing by index.
-constexpr std::size_t kSerialNumberSize = 64;
-constexpr std::size_t kDescriptionSize = 64;
-constexpr std::size_t kManufacturerSize = 32;
-constexpr std::size_t kManufacturerIdSize = 16;
+// Sizes of the caller's buffers that the program-data block's string pointers aim at; the
+// serial-number buffer of a listing by index has the same size.
+using program_data::kDescriptionSize;
+using program_data::kManufacturerIdSize;
+using program_data::kManufacturerSize;
+using program_data::kSerialNumberSize;
 
 // Adapter text is data from a device: copied bounded by the destination, always terminated.
-void CopyText(char* destination, std::size_t size, const std::string& text)
+// A string the caller aimed at no buffer is left out.
+void CopyAdapterText(char* destination, std::size_t size, std::string_view text)
 {
-    if (destination == nullptr)
-        return;
-    const std::size_t length = std::min(text.size(), size - 1);
-    std::memcpy(destination, text.data(), length);
-    destination[length] = '\0';
+    if (destination != nullptr)
+        CopyText(destination, size, text);
 }
 
 // The serial number as a listing hands it out, so that it opens the same adapter again.
@@ -191,13 +191,13 @@ FT_STATUS TtyDriver::FT_EE_Read(FT_HANDLE handle, FT_PROGRAM_DATA* data)
     const TtyAdapter& adapter = link->adapter;
     data->VendorId = adapter.vendorId;
     data->ProductId = adapter.productId;
-    CopyText(data->SerialNumber, kSerialNumberSize, adapter.serialNumber);
-    CopyText(data->Description, kDescriptionSize,
-             ReadAttribute(adapter.usbDevice / "product").value_or(""));
-    CopyText(data->Manufacturer, kManufacturerSize,
-             ReadAttribute(adapter.usbDevice / "manufacturer").value_or(""));
+    CopyAdapterText(data->SerialNumber, kSerialNumberSize, adapter.serialNumber);
+    CopyAdapterText(data->Description, kDescriptionSize,
+                    ReadAttribute(adapter.usbDevice / "product").value_or(""));
+    CopyAdapterText(data->Manufacturer, kManufacturerSize,
+                    ReadAttribute(adapter.usbDevice / "manufacturer").value_or(""));
     // The manufacturer ID lives only in the adapter's EEPROM, which sysfs does not show.
-    CopyText(data->ManufacturerId, kManufacturerIdSize, "");
+    CopyAdapterText(data->ManufacturerId, kManufacturerIdSize, "");
     // The configuration the kernel chose tells the bus current and the power attributes.
     if (const auto maxPower = LeadingNumber(ReadAttribute(adapter.usbDevice / "bMaxPower"), 10))
         data->MaxPower = static_cast<uint16_t>(*maxPower);

@@ -14,8 +14,7 @@ int32_t CopyOut(std::string_view text, char* buffer, uint16_t size)
     if (buffer == nullptr || text.size() >= size) {
         return 0;
     }
-    std::memcpy(buffer, text.data(), text.size());
-    buffer[text.size()] = '\0';
+    CopyText(buffer, size, text);
     return 1;
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "link/Text.h"
 #include "replies/Decoders.h"
 
 namespace tavrin {
@@ -98,9 +99,7 @@ void TextAfterLastComma(Reply& r)
         }
     }
     if (start < text.size()) {
-        const std::string_view tail = text.substr(start);
-        std::memcpy(r.record.LGCText, tail.data(), tail.size());
-        r.record.LGCText[tail.size()] = '\0';
+        CopyText(r.record.LGCText, text.substr(start));
     }
 }
 

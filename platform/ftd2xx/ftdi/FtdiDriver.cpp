@@ -7,6 +7,7 @@
 #include "ftd2xx/ftdi/FtdiBackend.h"
 #include "ftd2xx/ftdi/ProgramData.h"
 #include "link/ListingFlags.h"
+#include "link/Text.h"
 
 namespace tavrin {
 
@@ -59,8 +60,7 @@ FT_STATUS FtdiDriver::FT_ListDevices(void* arg1, void* arg2, DWORD flags)
         if (!serialNumber) {
             return FT_DEVICE_NOT_OPENED;
         }
-        auto* buffer = static_cast<char*>(arg2);
-        std::memcpy(buffer, serialNumber->c_str(), serialNumber->size() + 1);
+        CopyText(static_cast<char*>(arg2), kSerialNumberSize, *serialNumber);
         return FT_OK;
     }
     return FT_NOT_SUPPORTED;

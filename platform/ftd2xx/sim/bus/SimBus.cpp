@@ -5,6 +5,8 @@
 #include <cstring>
 #include <thread>
 
+#include "link/Text.h"
+
 namespace tavrin::sim {
 
 namespace {
@@ -358,10 +360,7 @@ FT_STATUS SimBus::SerialNumberAt(DWORD index, char* buffer, std::size_t size)
     if (index >= listed.size()) {
         return FT_DEVICE_NOT_FOUND;
     }
-    const std::string& serial = listed[index]->adapter->SerialNumber();
-    const std::size_t length = std::min(serial.size(), size - 1);
-    std::memcpy(buffer, serial.data(), length);
-    buffer[length] = '\0';
+    CopyText(buffer, size, listed[index]->adapter->SerialNumber());
     return FT_OK;
 }
 

@@ -7,8 +7,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 #include "link/FtDriver.h"
+#include "link/Text.h"
 
 namespace tavrin::program_data {
 
@@ -60,6 +62,33 @@ inline bool HasTerminatedStrings(const FT_PROGRAM_DATA& block)
            ::strnlen(block.ManufacturerId, kManufacturerIdSize) < kManufacturerIdSize &&
            ::strnlen(block.Description, kDescriptionSize) < kDescriptionSize &&
            ::strnlen(block.SerialNumber, kSerialNumberSize) < kSerialNumberSize;
+}
+
+// The four strings of an adapter, as the driver hands them out.
+struct AdapterStrings {
+    std::string_view manufacturer;
+    std::string_view manufacturerId;
+    std::string_view description;
+    std::string_view serialNumber;
+};
+
+// Fills a usable block as the driver does: every field from `numbers`, but the caller's own
+// signatures, layout version and string pointers, and the strings copied through those
+// pointers, each cut to its buffer.
+inline void Fill(FT_PROGRAM_DATA& block, FT_PROGRAM_DATA numbers, const AdapterStrings& strings)
+{
+    numbers.Signature1 = block.Signature1;
+    numbers.Signature2 = block.Signature2;
+    numbers.Version = block.Version;
+    numbers.Manufacturer = block.Manufacturer;
+    numbers.ManufacturerId = block.ManufacturerId;
+    numbers.Description = block.Description;
+    numbers.SerialNumber = block.SerialNumber;
+    block = numbers;
+    CopyText(block.Manufacturer, kManufacturerSize, strings.manufacturer);
+    CopyText(block.ManufacturerId, kManufacturerIdSize, strings.manufacturerId);
+    CopyText(block.Description, kDescriptionSize, strings.description);
+    CopyText(block.SerialNumber, kSerialNumberSize, strings.serialNumber);
 }
 
 }  // namespace tavrin::program_data

@@ -126,14 +126,6 @@ FT_STATUS FillFromEeprom(ftdi_context* ftdi, FT_PROGRAM_DATA* data)
     }
 
     FT_PROGRAM_DATA filled{};
-    filled.Signature1 = data->Signature1;
-    filled.Signature2 = data->Signature2;
-    filled.Version = data->Version;
-    filled.Manufacturer = data->Manufacturer;
-    filled.ManufacturerId = data->ManufacturerId;
-    filled.Description = data->Description;
-    filled.SerialNumber = data->SerialNumber;
-
     filled.VendorId = static_cast<uint16_t>(Get(ftdi, VENDOR_ID));
     filled.ProductId = static_cast<uint16_t>(Get(ftdi, PRODUCT_ID));
     filled.MaxPower = static_cast<uint16_t>(Get(ftdi, MAX_POWER));
@@ -153,11 +145,9 @@ FT_STATUS FillFromEeprom(ftdi_context* ftdi, FT_PROGRAM_DATA* data)
         FillRFields(ftdi, filled);
     }
 
-    *data = filled;
-    CopyText(data->Manufacturer, kManufacturerSize, FieldText(manufacturer));
-    CopyText(data->ManufacturerId, kManufacturerIdSize, ManufacturerIdOf(serialNumber));
-    CopyText(data->Description, kDescriptionSize, FieldText(description));
-    CopyText(data->SerialNumber, kSerialNumberSize, FieldText(serialNumber));
+    program_data::Fill(*data, filled,
+                       {FieldText(manufacturer), ManufacturerIdOf(serialNumber),
+                        FieldText(description), FieldText(serialNumber)});
     return FT_OK;
 }
 

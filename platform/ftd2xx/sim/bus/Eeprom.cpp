@@ -1,7 +1,6 @@
 #include "Eeprom.h"
 
 #include "link/ProgramDataBlock.h"
-#include "link/Text.h"
 
 namespace tavrin::sim {
 
@@ -46,20 +45,8 @@ FT_STATUS ReadEeprom(const EepromImage& image, FT_PROGRAM_DATA* data)
     if (!IsUsable(data)) {
         return FT_INVALID_PARAMETER;
     }
-    // The caller keeps its own signatures, version and string pointers.
-    FT_PROGRAM_DATA filled = image.numbers;
-    filled.Signature1 = data->Signature1;
-    filled.Signature2 = data->Signature2;
-    filled.Version = data->Version;
-    filled.Manufacturer = data->Manufacturer;
-    filled.ManufacturerId = data->ManufacturerId;
-    filled.Description = data->Description;
-    filled.SerialNumber = data->SerialNumber;
-    *data = filled;
-    CopyText(data->Manufacturer, kManufacturerSize, image.manufacturer);
-    CopyText(data->ManufacturerId, kManufacturerIdSize, image.manufacturerId);
-    CopyText(data->Description, kDescriptionSize, image.description);
-    CopyText(data->SerialNumber, kSerialNumberSize, image.serialNumber);
+    Fill(*data, image.numbers,
+         {image.manufacturer, image.manufacturerId, image.description, image.serialNumber});
     return FT_OK;
 }
 

@@ -6,6 +6,8 @@
 
 #include "WireSleep.h"
 
+#include "link/Text.h"
+
 namespace tavrin::sim {
 
 namespace {

@@ -2,7 +2,8 @@
 // and on Windows alike (there the sim backend is the d2xx binding over TavrinSim.dll; run it
 // under wine): from the first UpdateData to an active meter, and a synchronous "Num?"
 // exchange on the paced line in the fast timing (its wall time against the wire time of its
-// bytes, and the process's CPU time for it). The adapter's chip keeps its 16 ms latency timer,
+// bytes, and the CPU time of the thread that makes it, which is where the simulated line
+// waits: over all the exchanges, as Windows counts thread time in scheduler ticks). The adapter's chip keeps its 16 ms latency timer,
 // as from power-on; the library's set-up gives it the event character.
 //
 //   TAVRIN_DRIVER=sim TAVRIN_TIMING=fast build/normal/bench/bench_sim_line
@@ -33,23 +34,23 @@ using Clock = std::chrono::steady_clock;
 
 constexpr const char* kSimSetup = "meters=1;log=500;latency=16";
 constexpr double kMillisecondsPerByte = 10.0 * 1000.0 / 19200.0;
-constexpr int kBatches = 7;
-constexpr int kExchangesPerBatch = 10;
+constexpr int kBatches = 9;
+constexpr int kExchangesPerBatch = 25;
 constexpr int kMostCycles = 1000;
 
-// The process's CPU time so far, in milliseconds.
-double ProcessCpuMilliseconds()
+// The calling thread's CPU time so far, in milliseconds.
+double ThreadCpuMilliseconds()
 {
 #if defined(_WIN32)
     FILETIME created, ended, kernel, user;
-    ::GetProcessTimes(::GetCurrentProcess(), &created, &ended, &kernel, &user);
+    ::GetThreadTimes(::GetCurrentThread(), &created, &ended, &kernel, &user);
     const auto ticks = [](const FILETIME& time) {
         return (static_cast<unsigned long long>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
     };
     return static_cast<double>(ticks(kernel) + ticks(user)) / 10'000.0;  // 100 ns units
 #else
     timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 #endif
 }
@@ -102,17 +103,16 @@ int main()
     }
 
     std::vector<double> walls;
-    std::vector<double> cpus;
     uint16_t count = 0;
+    const double cpuStart = ThreadCpuMilliseconds();
     for (int batch = 0; batch < kBatches; ++batch) {
-        const double cpuStart = ProcessCpuMilliseconds();
         const auto wallStart = Clock::now();
         for (int i = 0; i < kExchangesPerBatch; ++i) {
             RequestNumStoredReadings(0, &count);
         }
         walls.push_back(MillisecondsSince(wallStart) / kExchangesPerBatch);
-        cpus.push_back((ProcessCpuMilliseconds() - cpuStart) / kExchangesPerBatch);
     }
+    const double cpu = (ThreadCpuMilliseconds() - cpuStart) / (kBatches * kExchangesPerBatch);
     const std::size_t wireBytes = NumExchangeWireBytes();
     const double wire = static_cast<double>(wireBytes) * kMillisecondsPerByte;
     const double exchange = MedianOf(walls);
@@ -122,6 +122,6 @@ int main()
         "fast \"Num?\" exchange, chip's timer 16 ms       %8.2f ms   wire time of its %zu "
         "bytes %.2f ms: %.2fx   target <= 1.2x  %s\n",
         exchange, wireBytes, wire, exchange / wire, exchange <= 1.2 * wire ? "met" : "MISSED");
-    std::printf("  process CPU per exchange                       %8.3f ms\n", MedianOf(cpus));
+    std::printf("  CPU per exchange (the calling thread's)        %8.3f ms\n", cpu);
     return 0;
 }

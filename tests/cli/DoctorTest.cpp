@@ -54,15 +54,15 @@ public:
         fs::create_directories(Sys() / tty);
         fs::create_directories(Sys() / "class" / "tty");
         fs::create_directory_symlink(fs::path("../..") / tty, Sys() / "class" / "tty" / device.tty);
-        const fs::path port = tty.parent_path().parent_path();
+        const fs::path serialPort = tty.parent_path().parent_path();
         fs::create_directories(Sys() / "bus" / "usb-serial" / "devices");
-        fs::create_directory_symlink(fs::path("../../..") / port,
+        fs::create_directory_symlink(fs::path("../../..") / serialPort,
                                      Sys() / "bus" / "usb-serial" / "devices" / device.tty);
         if (!device.latencyTimer.empty()) {
-            Write(Sys() / port / "latency_timer", device.latencyTimer);
+            Write(Sys() / serialPort / "latency_timer", device.latencyTimer);
         }
         if (device.eventChar) {
-            Write(Sys() / port / "event_char", "");
+            Write(Sys() / serialPort / "event_char", "");
         }
         if (device.node) {
             fs::create_directories(Dev());

@@ -4,6 +4,7 @@
 // arrives, when its latency timer runs out, or when 62 bytes wait.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,11 @@ struct HoldCase {
     std::string bytes;
     std::vector<Look> looks;
 };
+
+void PrintTo(const HoldCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
 
 class ChipHoldTest : public ::testing::TestWithParam<HoldCase> {};
 

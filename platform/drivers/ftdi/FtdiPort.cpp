@@ -481,6 +481,12 @@ FT_STATUS FtdiPort::ProgramEeprom(const FT_PROGRAM_DATA& data)
     if (ftdi_eeprom_build(m_ftdi) < 0) {
         return FT_INVALID_PARAMETER;  // the strings do not fit the EEPROM
     }
+    // The write changes the chip's latency timer: one nobody set here goes back to what the
+    // chip had.
+    unsigned char timerBefore = 0;
+    if (m_held && !m_line.latencyTimerMs && ftdi_get_latency_timer(m_ftdi, &timerBefore) == 0) {
+        m_line.latencyTimerMs = timerBefore;
+    }
     const bool written = ftdi_write_eeprom(m_ftdi) == 0;
     // Writing starts with a reset of the chip's port and a change of its latency timer, also
     // when the chip then refuses the words: a held port gets its line back. A failure here

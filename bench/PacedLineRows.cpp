@@ -1,11 +1,15 @@
 // Synchronous exchanges on the simulated line at the meter's pace (19200 baud, 10 bits a byte,
 // and the meter's turnaround of about a millisecond), through the library, in the documented
 // timing and the fast one, against the wire time of the bytes exchanged: "Num?" and its
-// reply, and one reading of the data log ("Dat?" and "Next" with their replies).
+// reply, and one reading of the data log ("Dat?" and "Next" with their replies). The adapter's
+// chip holds replies as a real one does: the library sets it up (its event character hands a
+// reply on as it ends), and one row leaves it as it powered up (a 16 ms latency timer and no
+// event character) to show what that costs.
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "ChipAtPowerOn.h"
 #include "SpeedRows.h"
 #include "link/CTavrinComm.h"
 #include "link/Framing.h"
@@ -48,17 +52,28 @@ SpeedRow Row(const std::string& what, double measured, std::size_t wireBytes, do
             0};
 }
 
+// How the library finds the adapter's chip.
+enum class Chip { SetUp, AtPowerOn };
+
 struct PacedMeter {
-    explicit PacedMeter(TimingMode timing)
+    PacedMeter(TimingMode timing, Chip chip)
+        : atPowerOn(*simDriver), driver(chip == Chip::SetUp ? *simDriver : atPowerOn)
     {
         sim::SimBus::Instance().Configure(sim::ParseSimConfig(kSimSetup));
         comm.Timing = timing;
         comm.UpdateData();  // takes the meter in
+        if (Ready() && chip == Chip::SetUp) {
+            // The chip's power-on timer under the library's event character: the reply must
+            // not wait for the timer.
+            simDriver->FT_SetLatencyTimer(comm.Record(0)->Handle, 16);
+        }
     }
     bool Ready() { return comm.IsActive(0) && comm.Record(0)->LinkOpen == 1; }
 
-    std::unique_ptr<FtDriver> driver = sim::CreateSimDriver();
-    CTavrinComm comm{*driver, SleepMilliseconds};
+    std::unique_ptr<FtDriver> simDriver = sim::CreateSimDriver();
+    bench::ChipAtPowerOn atPowerOn;
+    FtDriver& driver;
+    CTavrinComm comm{driver, SleepMilliseconds};
 };
 
 struct Timed {
@@ -66,9 +81,9 @@ struct Timed {
     double reading = 0;   // ms
 };
 
-Timed Measure(TimingMode timing, int runs)
+Timed Measure(TimingMode timing, int runs, Chip chip = Chip::SetUp)
 {
-    PacedMeter meter(timing);
+    PacedMeter meter(timing, chip);
     if (!meter.Ready()) {
         return {};
     }
@@ -101,10 +116,14 @@ std::vector<SpeedRow> PacedLineRows()
     const std::size_t readingBytes = WireBytes({"Num?", "Dat?", "Next"}) - exchangeBytes;
     const Timed documented = Measure(TimingMode::Documented, kDocumentedRuns);
     const Timed fast = Measure(TimingMode::Fast, kFastRuns);
+    const Timed powerOn = Measure(TimingMode::Fast, kFastRuns, Chip::AtPowerOn);
     return {
         Row("Synchronous \"Num?\", paced sim, documented timing", documented.exchange,
             exchangeBytes, 0),
-        Row("Synchronous \"Num?\", paced sim, fast timing", fast.exchange, exchangeBytes, 1.2),
+        Row("Synchronous \"Num?\", paced sim, fast, chip set up, 16 ms timer", fast.exchange,
+            exchangeBytes, 1.2),
+        Row("Synchronous \"Num?\", paced sim, fast, chip at power-on (16 ms)", powerOn.exchange,
+            exchangeBytes, 0),
         Row("Data-log reading (\"Dat?\", \"Next\"), paced sim, documented", documented.reading,
             readingBytes, 0),
         Row("Data-log reading (\"Dat?\", \"Next\"), paced sim, fast timing", fast.reading,

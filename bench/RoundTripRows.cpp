@@ -22,59 +22,41 @@ constexpr int kRoundTrips = 100;
 constexpr auto kPollEvery = 1ms;
 constexpr int kMostCycles = 1000;
 
-double LibraryRoundTripMicroseconds()
-{
-    PtyMeters meters(1);
-    if (!meters.Ready()) {
-        return 0;
-    }
-    AnsweringMeter answering(meters.Meter(0));
-    LibraryOverTty library(meters);
-    CTavrinComm& comm = library.comm;
-    CFTDIDevice* record = comm.Record(0);
-    if (record == nullptr || record->LinkOpen == 0) {
-        return 0;
-    }
-    return MedianMicroseconds(
-        kBatches, kRoundTrips,
-        [&] {
-            record->OutputPower = std::numeric_limits<float>::quiet_NaN();
-            comm.QueueCommand(0, "Pwr?", response::OutputPower);
-            for (int cycle = 0; cycle < kMostCycles; ++cycle) {
-                record->StatusPollCountdown = 1;  // no "Sta?" sharing the line
-                comm.UpdateData();
-                if (!std::isnan(record->OutputPower)) {
-                    return;
-                }
-                std::this_thread::sleep_for(kPollEvery);
-            }
-        },
-        Clock::ThreadCpu);
-}
-
-double PlainRoundTripMicroseconds()
-{
-    PtyMeters meters(1);
-    if (!meters.Ready()) {
-        return 0;
-    }
-    AnsweringMeter answering(meters.Meter(0));
-    PlainLine line(meters.Node(0));
-    if (!line.Ready()) {
-        return 0;
-    }
-    return MedianMicroseconds(
-        kBatches, kRoundTrips, [&] { line.QueryPolledEvery("Pwr?", kPollEvery); },
-        Clock::ThreadCpu);
-}
-
 }  // namespace
 
 std::vector<SpeedRow> RoundTripRows()
 {
-    return {{"Queued \"Pwr?\" round trip, tty, host CPU, polled every 1 ms",
-             LibraryRoundTripMicroseconds(), "us", "plain termios, read every 1 ms",
-             PlainRoundTripMicroseconds(), 2, 0}};
+    PtyMeters libraryMeters(1);
+    PtyMeters plainMeters(1);
+    if (!libraryMeters.Ready() || !plainMeters.Ready()) {
+        return {};
+    }
+    AnsweringMeter libraryMeter(libraryMeters.Meter(0));
+    AnsweringMeter plainMeter(plainMeters.Meter(0));
+    LibraryOverTty library(libraryMeters);
+    CTavrinComm& comm = library.comm;
+    CFTDIDevice* record = comm.Record(0);
+    PlainLine line(plainMeters.Node(0));
+    if (record == nullptr || record->LinkOpen == 0 || !line.Ready()) {
+        return {};
+    }
+    const auto libraryRoundTrip = [&] {
+        record->OutputPower = std::numeric_limits<float>::quiet_NaN();
+        comm.QueueCommand(0, "Pwr?", response::OutputPower);
+        for (int cycle = 0; cycle < kMostCycles; ++cycle) {
+            comm.UpdateData();
+            if (!std::isnan(record->OutputPower)) {
+                return;
+            }
+            std::this_thread::sleep_for(kPollEvery);
+        }
+    };
+    const auto plainRoundTrip = [&] { line.QueryPolledEvery("Pwr?", kPollEvery); };
+    const MedianPair cpu = InterleavedMedianMicroseconds(
+        kBatches, kRoundTrips, libraryRoundTrip, kRoundTrips, plainRoundTrip, Clock::ThreadCpu);
+    return {{"Queued \"Pwr?\" round trip, tty, host CPU, polled every 1 ms, with \"Sta?\"",
+             cpu.figure, "us", "plain termios, read every 1 ms, interleaved", cpu.reference, 1.5,
+             0}};
 }
 
 }  // namespace tavrin::bench

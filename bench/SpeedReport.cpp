@@ -45,6 +45,19 @@ double MedianMicroseconds(int batches, int calls, const std::function<void()>& s
     return MedianOf(means);
 }
 
+MedianPair InterleavedMedianMicroseconds(int batches, int figureCalls,
+                                         const std::function<void()>& figure, int referenceCalls,
+                                         const std::function<void()>& reference, Clock clock)
+{
+    std::vector<double> figures;
+    std::vector<double> references;
+    for (int batch = 0; batch < batches; ++batch) {
+        figures.push_back(MedianMicroseconds(1, figureCalls, figure, clock));
+        references.push_back(MedianMicroseconds(1, referenceCalls, reference, clock));
+    }
+    return {MedianOf(figures), MedianOf(references)};
+}
+
 double Median(int runs, const std::function<double()>& run)
 {
     std::vector<double> figures;

@@ -28,6 +28,18 @@ enum class Clock { Wall, ThreadCpu };
 double MedianMicroseconds(int batches, int calls, const std::function<void()>& step,
                           Clock clock = Clock::Wall);
 
+// The same for a figure and its reference, measured in alternating batches (one of `figure`,
+// then one of `reference`), so that both see the machine in the same state: a reference
+// measured once, before or after, flatters or wrongs the ratio when the machine's load moves.
+struct MedianPair {
+    double figure = 0;     // us
+    double reference = 0;  // us
+};
+MedianPair InterleavedMedianMicroseconds(int batches, int figureCalls,
+                                         const std::function<void()>& figure, int referenceCalls,
+                                         const std::function<void()>& reference,
+                                         Clock clock = Clock::Wall);
+
 // Median of `runs` runs of `run`, each of which reports its own figure.
 double Median(int runs, const std::function<double()>& run);
 

@@ -1,12 +1,17 @@
 // What an idle polling cycle costs over the tty backend. Each held port's status query is one
 // FIONREAD, and the listing of adapters one read of its inotify watch, so an idle meter should
 // cost about its FIONREAD, and no meter nearly nothing, however many ttys the machine has.
+// An idle meter still answers the library's periodic "Sta?", on its own thread: that exchange
+// is part of what the host pays for it, so it counts. The FIONREAD is measured in batches
+// between the cycle's.
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "MachineSizedTree.h"
 #include "PtyMeters.h"
@@ -20,48 +25,60 @@ constexpr int kBatches = 9;
 constexpr int kCycles = 2000;
 constexpr int kQueries = 20000;
 
-// One FIONREAD on an idle pseudo-terminal's line, as a held port's status query makes it.
-double OneFionreadMicroseconds()
-{
-    const int master = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
-        return 0;
+// An idle pseudo-terminal's line, on which a held port's status query makes its FIONREAD.
+class IdleLine {
+public:
+    IdleLine()
+    {
+        m_master = posix_openpt(O_RDWR | O_NOCTTY);
+        if (m_master >= 0 && grantpt(m_master) == 0 && unlockpt(m_master) == 0) {
+            m_line = open(ptsname(m_master), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        }
     }
-    const int line = open(ptsname(master), O_RDWR | O_NOCTTY | O_NONBLOCK);
-    int waiting = 0;
-    const double micros =
-        MedianMicroseconds(kBatches, kQueries, [&] { ioctl(line, FIONREAD, &waiting); });
-    close(line);
-    close(master);
-    return micros;
-}
-
-// Keeps the meters idle: the periodic status requests are dropped before they go out, as if
-// answered at once.
-void StayIdle(CTavrinComm& comm, int meters)
-{
-    for (int i = 0; i < meters; ++i) {
-        comm.Devices[i]->PendingCode = response::None;
-        comm.Devices[i]->QueueReadPos = comm.Devices[i]->QueueWritePos;
+    ~IdleLine()
+    {
+        if (m_line >= 0) {
+            close(m_line);
+        }
+        if (m_master >= 0) {
+            close(m_master);
+        }
     }
-}
+    IdleLine(const IdleLine&) = delete;
+    IdleLine& operator=(const IdleLine&) = delete;
 
-double IdleCycleMicrosecondsPerMeter(int count)
+    bool Ready() const { return m_line >= 0; }
+    void Fionread()
+    {
+        int waiting = 0;
+        ioctl(m_line, FIONREAD, &waiting);
+    }
+
+private:
+    int m_master = -1;
+    int m_line = -1;
+};
+
+// Per meter: an idle cycle, with the meters answering the periodic "Sta?", and one FIONREAD.
+MedianPair IdleCycleMicrosecondsPerMeter(int count, IdleLine& reference)
 {
     PtyMeters meters(count);
     if (!meters.Ready()) {
-        return 0;
+        return {};
+    }
+    std::vector<std::unique_ptr<AnsweringMeter>> answering;
+    for (int i = 0; i < count; ++i) {
+        answering.push_back(std::make_unique<AnsweringMeter>(meters.Meter(i)));
     }
     LibraryOverTty library(meters);
     if (library.comm.ConnectedCount != count) {
-        return 0;
+        return {};
     }
-    return MedianMicroseconds(kBatches, kCycles,
-                              [&] {
-                                  library.comm.UpdateData();
-                                  StayIdle(library.comm, count);
-                              }) /
-           count;
+    MedianPair pair = InterleavedMedianMicroseconds(
+        kBatches, kCycles, [&] { library.comm.UpdateData(); }, kQueries,
+        [&] { reference.Fionread(); });
+    pair.figure /= count;
+    return pair;
 }
 
 double EmptyCycleMicroseconds(const TtyRoots& roots)
@@ -77,12 +94,15 @@ double EmptyCycleMicroseconds(const TtyRoots& roots)
 std::vector<SpeedRow> TtyCycleRows()
 {
     std::vector<SpeedRow> rows;
-    const double fionread = OneFionreadMicroseconds();
+    IdleLine reference;
     for (int count : {1, 4, 16}) {
-        rows.push_back({"UpdateData, tty, idle, per meter, " + std::to_string(count) +
+        if (!reference.Ready()) {
+            break;
+        }
+        const MedianPair cycle = IdleCycleMicrosecondsPerMeter(count, reference);
+        rows.push_back({"UpdateData, tty, idle with \"Sta?\", per meter, " + std::to_string(count) +
                             (count > 1 ? " meters" : " meter"),
-                        IdleCycleMicrosecondsPerMeter(count), "us", "one FIONREAD", fionread, 3,
-                        0});
+                        cycle.figure, "us", "one FIONREAD, interleaved", cycle.reference, 3, 0});
     }
     if (const auto tree = MachineSizedTree::Create()) {
         const std::string entries = std::to_string(tree->Entries()) + " ttys";

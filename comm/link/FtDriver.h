@@ -100,6 +100,13 @@ public:
     virtual FT_STATUS FT_SetBreakOn(FT_HANDLE handle) = 0;
     virtual FT_STATUS FT_SetBreakOff(FT_HANDLE handle) = 0;
     virtual FT_STATUS FT_CyclePort(FT_HANDLE handle) = 0;
+    // The chip holds what it receives until 62 bytes wait, its latency timer runs out or, when
+    // enabled, its event character arrives; then it sends what it has to the host. The error
+    // character replaces a byte received with a parity or framing error, when enabled.
+    virtual FT_STATUS FT_SetChars(FT_HANDLE handle, uint8_t eventChar, uint8_t eventCharEnabled,
+                                  uint8_t errorChar, uint8_t errorCharEnabled) = 0;
+    // The latency timer in milliseconds: 16 from the chip's power-on; the library sets 2.
+    virtual FT_STATUS FT_SetLatencyTimer(FT_HANDLE handle, uint8_t timerMs) = 0;
 
     // Not an operation of the vendor's driver, which has no such query: whether a listing by
     // index needs the documented pause before it, for a freshly plugged adapter to settle. The

@@ -14,6 +14,9 @@ namespace {
 constexpr DWORD kBaudRate = 19200;
 constexpr DWORD kWriteTimeoutMs = 250;
 constexpr size_t kMaxWrite = 254;
+// What the adapter's chip is set to so that it hands replies on at once.
+constexpr uint8_t kReplyEnd = '\r';
+constexpr uint8_t kLatencyTimerMs = 2;
 
 bool IsMeterAdapter(const FT_PROGRAM_DATA& data)
 {
@@ -77,13 +80,24 @@ bool CTavrinComm::SetUpLine(uint16_t index, CFTDIDevice& record, LineSetUp kind)
         }
         return false;
     }
-    return step(Driver.FT_SetBaudRate(handle, kBaudRate) == FT_OK, kBaudRateFailed) &&
-           step(Driver.FT_SetDataCharacteristics(handle, FT_BITS_8, FT_STOP_BITS_1,
-                                                 FT_PARITY_NONE) == FT_OK,
-                kDataCharacteristicsFailed) &&
-           step(Driver.FT_SetFlowControl(handle, FT_FLOW_NONE, 0, 0) == FT_OK,
-                kFlowControlFailed) &&
-           step(Driver.FT_Purge(handle, FT_PURGE_RX | FT_PURGE_TX) == FT_OK, kPurgeFailed) &&
+    const bool lineSet =
+        step(Driver.FT_SetBaudRate(handle, kBaudRate) == FT_OK, kBaudRateFailed) &&
+        step(Driver.FT_SetDataCharacteristics(handle, FT_BITS_8, FT_STOP_BITS_1, FT_PARITY_NONE) ==
+                 FT_OK,
+             kDataCharacteristicsFailed) &&
+        step(Driver.FT_SetFlowControl(handle, FT_FLOW_NONE, 0, 0) == FT_OK, kFlowControlFailed);
+    if (!lineSet) {
+        return false;
+    }
+    // The adapter's chip holds what the meter sends until its latency timer runs out (16 ms
+    // from power-on), so every reply would wait that long. With the carriage return that ends
+    // every reply line as its event character, a reply leaves the chip as soon as it is whole;
+    // the short timer hurries anything else. Only speed rides on these: a driver without them
+    // (FT_NOT_SUPPORTED) or an adapter that refuses them still carries the meter's traffic, so
+    // their failure ends nothing (the trace shows it).
+    Driver.FT_SetChars(handle, kReplyEnd, 1, 0, 0);
+    Driver.FT_SetLatencyTimer(handle, kLatencyTimerMs);
+    return step(Driver.FT_Purge(handle, FT_PURGE_RX | FT_PURGE_TX) == FT_OK, kPurgeFailed) &&
            (recovery ||
             step(Driver.FT_SetTimeouts(handle, kReadTimeoutMs, kWriteTimeoutMs) == FT_OK,
                  kTimeoutsFailed));

@@ -20,7 +20,8 @@ namespace {
 
 struct Backend {
     std::string_view name;
-    std::unique_ptr<FtDriver> (*create)();
+    // Given the trace, for a backend that has something to say of its own when it starts.
+    std::unique_ptr<FtDriver> (*create)(TraceSink* trace);
 };
 
 // One row per name of kDriverNames, in its order.
@@ -28,11 +29,11 @@ constexpr Backend kBackends[] = {
 #if defined(_WIN32)
     {"d2xx", CreateD2xxDriver},
 #else
-    {"tty", CreateTtyDriver},
+    {"tty", [](TraceSink*) { return CreateTtyDriver(); }},
 #endif
-    {"sim", CreateSimBackend},
+    {"sim", [](TraceSink*) { return CreateSimBackend(); }},
 #if TAVRIN_HAVE_FTDI
-    {"ftdi", CreateFtdiDriver},
+    {"ftdi", [](TraceSink*) { return CreateFtdiDriver(); }},
 #endif
 };
 
@@ -59,7 +60,7 @@ std::unique_ptr<FtDriver> CreateDriverFromEnvironment(TraceSink* trace)
         if (backend.name != name) {
             continue;
         }
-        std::unique_ptr<FtDriver> driver = backend.create();
+        std::unique_ptr<FtDriver> driver = backend.create(trace);
         if (trace == nullptr) {
             return driver;
         }

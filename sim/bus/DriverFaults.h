@@ -35,8 +35,10 @@ enum class DriverOp {
     SetBreakOn,
     SetBreakOff,
     CyclePort,
+    SetChars,
+    SetLatencyTimer,
 };
-inline constexpr std::size_t kDriverOpCount = 16;
+inline constexpr std::size_t kDriverOpCount = 18;
 
 // A count of replies (or driver calls) that never runs out.
 inline constexpr unsigned kEveryTime = UINT_MAX;

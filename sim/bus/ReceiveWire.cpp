@@ -1,15 +1,42 @@
 #include "ReceiveWire.h"
 
+#include <algorithm>
+
 namespace tavrin::sim {
 
 void ReceiveWire::Send(std::string_view bytes, WireClock::time_point start,
-                       WireClock::duration perByte, std::size_t piece)
+                       WireClock::duration perByte, std::size_t piece, const ChipHold* hold)
 {
+    m_held = std::min(m_held, m_bytes.size());  // a purge may have taken held bytes
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         const auto gate = m_statusQueries + (piece == 0 ? 0 : i / piece);
         const auto arrival = start + perByte * static_cast<long>(i + 1);
-        m_bytes.push_back({bytes[i], arrival, gate});
+        if (hold == nullptr) {
+            m_bytes.push_back({bytes[i], arrival, arrival, gate});
+            continue;
+        }
+        if (m_held > 0 && arrival >= m_timerRunsOut) {
+            m_held = 0;  // the timer ran out before this byte came: those went on then
+        }
+        if (m_held == 0) {
+            m_timerRunsOut = arrival + std::chrono::milliseconds(hold->latencyTimerMs);
+        }
+        m_bytes.push_back({bytes[i], arrival, m_timerRunsOut, gate});
+        ++m_held;
+        if ((hold->eventCharEnabled && bytes[i] == hold->eventChar) ||
+            m_held == ChipHold::kPacketData) {
+            HandOnHeld(arrival);
+        }
     }
+}
+
+void ReceiveWire::HandOnHeld(WireClock::time_point when)
+{
+    for (auto byte = m_bytes.end() - static_cast<std::ptrdiff_t>(m_held); byte != m_bytes.end();
+         ++byte) {
+        byte->release = when;
+    }
+    m_held = 0;
 }
 
 std::size_t ReceiveWire::Ready(WireClock::time_point now) const
@@ -19,6 +46,13 @@ std::size_t ReceiveWire::Ready(WireClock::time_point now) const
         ++count;
     }
     return count;
+}
+
+std::size_t ReceiveWire::Held(WireClock::time_point now) const
+{
+    return static_cast<std::size_t>(
+        std::count_if(m_bytes.begin(), m_bytes.end(),
+                      [&](const auto& b) { return b.arrival <= now && b.release > now; }));
 }
 
 std::string ReceiveWire::Take(std::size_t count, WireClock::time_point now)
@@ -51,8 +85,8 @@ std::optional<WireClock::time_point> ReceiveWire::NextArrival(WireClock::time_po
         if (byte.gate > m_statusQueries) {
             return std::nullopt;
         }
-        if (byte.arrival > now) {
-            return byte.arrival;
+        if (byte.release > now) {
+            return byte.release;
         }
     }
     return std::nullopt;

@@ -39,7 +39,8 @@ SimAdapter::SimAdapter(AdapterSetup setup)
                           std::move(setup.manufacturerId), std::move(setup.description),
                           setup.serialNumber)),
       m_listedSerial(setup.serialNumber),
-      m_meter(std::move(setup.meter))
+      m_meter(std::move(setup.meter)),
+      m_powerOnHold(setup.powerOnHold)
 {}
 
 void SimAdapter::Enumerate()
@@ -50,6 +51,7 @@ void SimAdapter::Enumerate()
 void SimAdapter::PowerUp()
 {
     m_line = LineSettings{};
+    m_line.hold = m_powerOnHold;
     m_wire.Clear();
     m_meter.PowerKey();
 }
@@ -69,7 +71,8 @@ void SimAdapter::AddReplyFault(ReplyFault fault, unsigned count, std::size_t pie
     }
 }
 
-void SimAdapter::HostWrites(std::string_view bytes, WireClock::time_point now, bool paced)
+void SimAdapter::HostWrites(std::string_view bytes, WireClock::time_point now, bool paced,
+                            bool chipHolds)
 {
     if (!m_line.MatchesMeter() || m_line.breakOn) {
         return;  // the meter sees framing errors, not characters
@@ -82,13 +85,13 @@ void SimAdapter::HostWrites(std::string_view bytes, WireClock::time_point now, b
     std::size_t begin = 0;
     while (begin < replies.size()) {
         const std::size_t end = std::min(replies.find('\r', begin), replies.size() - 1);
-        QueueReply(replies.substr(begin, end + 1 - begin), start, perByte);
+        QueueReply(replies.substr(begin, end + 1 - begin), start, perByte, chipHolds);
         begin = end + 1;
     }
 }
 
 void SimAdapter::QueueReply(std::string line, WireClock::time_point& start,
-                            WireClock::duration perByte)
+                            WireClock::duration perByte, bool chipHolds)
 {
     std::size_t piece = 0;
     for (ActiveFault& active : m_faults) {
@@ -119,7 +122,7 @@ void SimAdapter::QueueReply(std::string line, WireClock::time_point& start,
     if (line.empty()) {
         return;
     }
-    m_wire.Send(line, start, perByte, piece);
+    m_wire.Send(line, start, perByte, piece, chipHolds ? &m_line.hold : nullptr);
     start += perByte * static_cast<long>(line.size());
 }
 

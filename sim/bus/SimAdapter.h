@@ -36,6 +36,7 @@ struct LineSettings {
     uint32_t readTimeoutMs = 1000;
     uint32_t writeTimeoutMs = 1000;
     bool breakOn = false;
+    ChipHold hold;  // when the adapter's chip hands received bytes on to the host
 
     bool MatchesMeter() const
     {
@@ -59,11 +60,14 @@ public:
     EepromImage& Eeprom() { return m_eeprom; }
     MeterEmulator& Meter() { return m_meter; }
     LineSettings& Line() { return m_line; }
+    const LineSettings& Line() const { return m_line; }
     ReceiveWire& Wire() { return m_wire; }
+    const ReceiveWire& Wire() const { return m_wire; }
 
     // Bytes the host writes. They reach the meter only when the line is set up as the
-    // meter's and not held in break; its replies are queued on the wire.
-    void HostWrites(std::string_view bytes, WireClock::time_point now, bool paced);
+    // meter's and not held in break; its replies are queued on the wire, and the adapter's chip
+    // holds them as its line settings say (ChipHold) when `chipHolds`.
+    void HostWrites(std::string_view bytes, WireClock::time_point now, bool paced, bool chipHolds);
     void SetBreak(bool on);
 
     void AddReplyFault(ReplyFault fault, unsigned count, std::size_t piece);
@@ -75,11 +79,13 @@ private:
         unsigned remaining;
         std::size_t piece;
     };
-    void QueueReply(std::string line, WireClock::time_point& start, WireClock::duration perByte);
+    void QueueReply(std::string line, WireClock::time_point& start, WireClock::duration perByte,
+                    bool chipHolds);
 
     EepromImage m_eeprom;
     std::string m_listedSerial;
     MeterEmulator m_meter;
+    ChipHold m_powerOnHold;  // what the chip's hold is after power-up
     LineSettings m_line;
     ReceiveWire m_wire;
     std::vector<ActiveFault> m_faults;

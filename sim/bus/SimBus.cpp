@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
+
+#include "WireSleep.h"
 
 #include "link/Text.h"
 
@@ -221,6 +222,13 @@ std::optional<LineSettings> SimBus::Line(std::string_view serial) const
         return std::nullopt;
     }
     return slot->adapter->Line();
+}
+
+std::size_t SimBus::HeldBytes(std::string_view serial) const
+{
+    std::lock_guard lock(m_mutex);
+    const Slot* slot = FindAny(serial);
+    return slot != nullptr ? slot->adapter->Wire().Held(WireClock::now()) : 0;
 }
 
 // ---- Faults ------------------------------------------------------------------------------
@@ -470,7 +478,8 @@ FT_STATUS SimBus::Write(SimHandle handle, const void* buffer, DWORD count, DWORD
 {
     return OnHandle(DriverOp::Write, handle, [&](Slot& slot) {
         const std::string_view bytes(static_cast<const char*>(buffer), count);
-        slot.adapter->HostWrites(bytes, WireClock::now(), m_paced);
+        // With the pace off no time passes on the wire, so the chip holds nothing either.
+        slot.adapter->HostWrites(bytes, WireClock::now(), m_paced, m_paced);
         bytesWritten = count;
         return FT_OK;
     });
@@ -480,6 +489,24 @@ FT_STATUS SimBus::SetBreak(SimHandle handle, bool on)
 {
     return OnHandle(on ? DriverOp::SetBreakOn : DriverOp::SetBreakOff, handle, [&](Slot& slot) {
         slot.adapter->SetBreak(on);
+        return FT_OK;
+    });
+}
+
+FT_STATUS SimBus::SetChars(SimHandle handle, uint8_t eventChar, bool eventCharEnabled)
+{
+    return OnHandle(DriverOp::SetChars, handle, [&](Slot& slot) {
+        ChipHold& hold = slot.adapter->Line().hold;
+        hold.eventChar = static_cast<char>(eventChar);
+        hold.eventCharEnabled = eventCharEnabled;
+        return FT_OK;
+    });
+}
+
+FT_STATUS SimBus::SetLatencyTimer(SimHandle handle, uint8_t timerMs)
+{
+    return OnHandle(DriverOp::SetLatencyTimer, handle, [&](Slot& slot) {
+        slot.adapter->Line().hold.latencyTimerMs = timerMs;
         return FT_OK;
     });
 }
@@ -516,7 +543,7 @@ FT_STATUS SimBus::Read(SimHandle handle, void* buffer, DWORD count, DWORD& bytes
         const auto next = wire.NextArrival(now).value_or(deadline);
         const auto wake = std::min({next, deadline, now + kReadRecheck});
         lock.unlock();
-        std::this_thread::sleep_until(wake);
+        SleepUntil(wake);
         lock.lock();
         slot = FindByHandle(handle);
         if (slot == nullptr) {

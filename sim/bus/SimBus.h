@@ -64,6 +64,8 @@ public:
     bool WithMeter(std::string_view serial, const std::function<void(MeterEmulator&)>& action);
     std::optional<EepromImage> Eeprom(std::string_view serial) const;
     std::optional<LineSettings> Line(std::string_view serial) const;
+    // Bytes the meter has sent that the adapter's chip holds back from the host now.
+    std::size_t HeldBytes(std::string_view serial) const;
 
     // ---- Faults ------------------------------------------------------------------------
     // The next `count` replies of the adapter's meter show the fault (kEveryTime: until
@@ -109,6 +111,10 @@ public:
     FT_STATUS Read(SimHandle handle, void* buffer, DWORD count, DWORD& bytesRead);
     FT_STATUS Write(SimHandle handle, const void* buffer, DWORD count, DWORD& bytesWritten);
     FT_STATUS SetBreak(SimHandle handle, bool on);
+    // What makes the adapter's chip hand on received bytes (ReceiveWire.h); the error
+    // character is taken and ignored, as the meter's line sees no parity or framing errors.
+    FT_STATUS SetChars(SimHandle handle, uint8_t eventChar, bool eventCharEnabled);
+    FT_STATUS SetLatencyTimer(SimHandle handle, uint8_t timerMs);
     // The adapter re-enumerates: it is missing from the next count of adapters, its handle
     // dies, and it comes back with its EEPROM's identity.
     FT_STATUS CyclePort(SimHandle handle);

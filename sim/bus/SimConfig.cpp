@@ -70,6 +70,7 @@ struct Items {
     uint64_t seed = 1;
     bool hexMode = true;
     std::optional<std::size_t> storedReadings;
+    ChipHold hold;
 };
 
 // Takes one "key=value" item; false when the key is unknown or its value does not parse.
@@ -104,6 +105,23 @@ bool TakeItem(std::string_view key, std::string_view value, Items& items)
             return false;
         }
         items.storedReadings = *n;
+    } else if (key == "latency") {
+        const auto n = ParseNumber<uint8_t>(value);
+        if (!n || *n == 0) {
+            return false;
+        }
+        items.hold.latencyTimerMs = *n;
+    } else if (key == "eventchar") {
+        if (value == "off") {
+            items.hold.eventCharEnabled = false;
+            return true;
+        }
+        const auto c = value.size() == 2 ? ParseNumber<uint8_t>(value, 16) : std::nullopt;
+        if (!c) {
+            return false;
+        }
+        items.hold.eventCharEnabled = true;
+        items.hold.eventChar = static_cast<char>(*c);
     } else if (key == "mode") {
         if (value != "hex" && value != "dec") {
             return false;
@@ -154,6 +172,7 @@ BusConfig ParseSimConfig(std::string_view text, std::vector<std::string>* skippe
         config.adapters[i].meter.noiseSeed = items.seed + i;
         config.adapters[i].meter.state.hexReplies = items.hexMode;
         config.adapters[i].meter.state.serialNumber = static_cast<uint16_t>(42 + i);
+        config.adapters[i].powerOnHold = items.hold;
         if (items.storedReadings) {
             config.adapters[i].meter.storedReadings = *items.storedReadings;
         }

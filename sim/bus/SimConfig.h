@@ -8,6 +8,10 @@
 //   mode=hex|dec           the reply number mode the meters start in (default hex)
 //   log=N                  readings in each meter's data log when it is switched on (default 3,
 //                          at most the log's capacity of 500)
+//   latency=N              the adapter chip's latency timer from power-on, 1 to 255 ms
+//                          (default 16)
+//   eventchar=off|HH       the chip's event character from power-on, as two hex digits ("0d"
+//                          for the carriage return), or none (off, the default)
 // With no "meter=" item, "meters" defaults to 1; with one, to 0. Items that do not parse are
 // skipped.
 #pragma once
@@ -17,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ReceiveWire.h"
 #include "sim/MeterEmulator.h"
 #include "sim/SimExport.h"
 
@@ -30,6 +35,7 @@ struct AdapterSetup {
     std::string manufacturerId = "NV";
     std::string description = "LED Photavo Radiometer";
     MeterSetup meter;
+    ChipHold powerOnHold;  // the chip's latency timer and event character from power-on
 };
 
 struct BusConfig {

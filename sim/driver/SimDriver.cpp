@@ -64,6 +64,15 @@ public:
     }
     FT_STATUS SetBreak(bool on) override { return Driven().SetBreak(m_handle, on); }
     FT_STATUS CyclePort() override { return Driven().CyclePort(m_handle); }
+    FT_STATUS SetChars(uint8_t eventChar, bool eventCharEnabled, uint8_t /*errorChar*/,
+                       bool /*errorCharEnabled*/) override
+    {
+        return Driven().SetChars(m_handle, eventChar, eventCharEnabled);
+    }
+    FT_STATUS SetLatencyTimer(uint8_t timerMs) override
+    {
+        return Driven().SetLatencyTimer(m_handle, timerMs);
+    }
 
 private:
     SimHandle m_handle;

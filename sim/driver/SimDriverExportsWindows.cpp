@@ -132,6 +132,37 @@ __declspec(dllexport) FT_STATUS TAVRIN_DRIVER_CALL FT_CyclePort(FT_HANDLE handle
 }
 #endif
 
+// A stand-in driver library built without this operation shows that the library opens meters
+// with a driver library that lacks it.
+#ifndef TAVRIN_SIM_WITHOUT_SET_CHARS
+__declspec(dllexport) FT_STATUS TAVRIN_DRIVER_CALL
+    FT_SetChars(FT_HANDLE handle, uint8_t eventChar, uint8_t eventCharEnabled, uint8_t errorChar,
+                uint8_t errorCharEnabled)
+{
+    return Shielded([&] {
+        return Driver().FT_SetChars(handle, eventChar, eventCharEnabled, errorChar,
+                                    errorCharEnabled);
+    });
+}
+#endif
+
+__declspec(dllexport) FT_STATUS TAVRIN_DRIVER_CALL
+    FT_SetLatencyTimer(FT_HANDLE handle, uint8_t timerMs)
+{
+    return Shielded([&] { return Driver().FT_SetLatencyTimer(handle, timerMs); });
+}
+
+// TavrinSim.dll lists the simulated bus as it is, with nothing to settle, and says so to the
+// library's binding (d2xx::kSettledListingMarker), which then leaves the listing pauses out in
+// the fast timing. A stand-in for the vendor's library does not say so, as the vendor's does
+// not.
+#ifndef TAVRIN_SIM_STAND_IN_FTD2XX
+__declspec(dllexport) int TAVRIN_DRIVER_CALL TavrinSimListsSettledAdapters()
+{
+    return 1;
+}
+#endif
+
 }  // extern "C"
 
 // Each export has the type the library binds it as, convention included.
@@ -154,5 +185,9 @@ static_assert(std::is_same_v<decltype(&FT_SetBreakOff), d2xx::HandleFunction>);
 #ifndef TAVRIN_SIM_WITHOUT_CYCLE_PORT
 static_assert(std::is_same_v<decltype(&FT_CyclePort), d2xx::HandleFunction>);
 #endif
+#ifndef TAVRIN_SIM_WITHOUT_SET_CHARS
+static_assert(std::is_same_v<decltype(&FT_SetChars), d2xx::SetCharsFunction>);
+#endif
+static_assert(std::is_same_v<decltype(&FT_SetLatencyTimer), d2xx::SetLatencyTimerFunction>);
 
 }  // namespace tavrin

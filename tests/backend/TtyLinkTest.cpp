@@ -112,6 +112,21 @@ TEST_F(TtyLinkTest, WriteAndReadCarryRawBytesAndReadStopsAtItsTimeout)
     EXPECT_EQ(got, 0u);
 }
 
+// A pseudo-terminal has no latency timer: the low-latency request fails there quietly, and the
+// line works on. The tty offers no event character at all.
+TEST_F(TtyLinkTest, TheChipSettingsOnAPseudoTerminalLeaveTheLineWorking)
+{
+    const FT_HANDLE handle = OpenMeter(driver);
+    ASSERT_EQ(ConfigureLine(driver, handle), FT_OK);
+    EXPECT_EQ(driver.FT_SetLatencyTimer(handle, 2), FT_OK);
+    EXPECT_EQ(driver.FT_SetChars(handle, '\r', 1, 0, 0), FT_NOT_SUPPORTED);
+    DWORD written = 0;
+    ASSERT_EQ(driver.FT_Write(handle, "Sta?", 4, &written), FT_OK);
+    EXPECT_EQ(ReadFromMaster(Meter(), 4), "Sta?");
+    WriteToMaster(Meter(), "Sta=x0131 \r");
+    ASSERT_EQ(WaitForReceived(driver, handle, 11), 11u);
+}
+
 TEST_F(TtyLinkTest, WriteThatCannotDrainStopsAtItsTimeoutWithThePartWritten)
 {
     const FT_HANDLE handle = OpenMeter(driver);

@@ -5,6 +5,7 @@
 //   sys/devices/usb1/1-K/                 idVendor, idProduct, serial
 //   sys/bus/usb/devices/1-K -> ../../../devices/usb1/1-K
 //   sys/devices/usb1/1-K/1-K:1.0/NAME/tty/NAME, sys/class/tty/NAME -> there  (a bound tty)
+//   sys/bus/usb-serial/devices/NAME -> sys/devices/usb1/1-K/1-K:1.0/NAME  latency_timer, event_char
 //   dev/NAME                              the device node
 #include <gtest/gtest.h>
 
@@ -28,6 +29,10 @@ public:
         std::string productId = "b89c";
         std::string tty;   // empty: no tty bound
         bool node = true;  // the tty's device node exists
+        // The port's latency_timer as ftdi_sio shows it (empty: no such file), and whether it
+        // takes an event_char.
+        std::string latencyTimer = {};
+        bool eventChar = false;
     };
 
     void Add(const UsbDevice& device)
@@ -49,6 +54,16 @@ public:
         fs::create_directories(Sys() / tty);
         fs::create_directories(Sys() / "class" / "tty");
         fs::create_directory_symlink(fs::path("../..") / tty, Sys() / "class" / "tty" / device.tty);
+        const fs::path serialPort = tty.parent_path().parent_path();
+        fs::create_directories(Sys() / "bus" / "usb-serial" / "devices");
+        fs::create_directory_symlink(fs::path("../../..") / serialPort,
+                                     Sys() / "bus" / "usb-serial" / "devices" / device.tty);
+        if (!device.latencyTimer.empty()) {
+            Write(Sys() / serialPort / "latency_timer", device.latencyTimer);
+        }
+        if (device.eventChar) {
+            Write(Sys() / serialPort / "event_char", "");
+        }
         if (device.node) {
             fs::create_directories(Dev());
             Write(Dev() / device.tty, "");
@@ -116,6 +131,16 @@ TEST(ToolDoctor, FindsTheReasonAndSaysHowToFixIt)
          0,
          {"Adapter 0403:b89c at USB 1-1, serial number FT1001, tty ttyUSB0",
           "ok: ", "dev/ttyUSB0 is ready", "No problem found."}},
+        {"adapter whose chip holds replies back",
+         {{"0403", "b89c", "ttyUSB0", true, "16", true}},
+         1,
+         {"PROBLEM: the adapter's latency timer is 16 ms: it holds every reply back",
+          "its event character is set through", "70-tavrin-meter.rules", "echo 1 | sudo tee ",
+          "bus/usb-serial/devices/ttyUSB0/latency_timer"}},
+        {"adapter in low-latency mode",
+         {{"0403", "b89c", "ttyUSB0", true, "1"}},
+         0,
+         {"ok: the adapter's latency timer is 1 ms", "No problem found."}},
         {"one ready, one without a tty",
          {{"0403", "b89c", "ttyUSB0"}, {"0403", "b898", ""}},
          1,

@@ -319,4 +319,18 @@ FT_STATUS FakeFtDriver::FT_CyclePort(FT_HANDLE handle)
     return Record({"FT_CyclePort", handle, {AsNumber(handle)}, {}});
 }
 
+FT_STATUS FakeFtDriver::FT_SetChars(FT_HANDLE handle, uint8_t eventChar, uint8_t eventCharEnabled,
+                                    uint8_t errorChar, uint8_t errorCharEnabled)
+{
+    FT_STATUS status = Record(
+        {"FT_SetChars", handle, {eventChar, eventCharEnabled, errorChar, errorCharEnabled}, {}});
+    return status != FT_OK ? status : (Live(handle) ? FT_OK : FT_INVALID_HANDLE);
+}
+
+FT_STATUS FakeFtDriver::FT_SetLatencyTimer(FT_HANDLE handle, uint8_t timerMs)
+{
+    FT_STATUS status = Record({"FT_SetLatencyTimer", handle, {timerMs}, {}});
+    return status != FT_OK ? status : (Live(handle) ? FT_OK : FT_INVALID_HANDLE);
+}
+
 }  // namespace tavrin::testing

@@ -93,6 +93,9 @@ public:
     FT_STATUS FT_SetBreakOn(FT_HANDLE handle) override;
     FT_STATUS FT_SetBreakOff(FT_HANDLE handle) override;
     FT_STATUS FT_CyclePort(FT_HANDLE handle) override;
+    FT_STATUS FT_SetChars(FT_HANDLE handle, uint8_t eventChar, uint8_t eventCharEnabled,
+                          uint8_t errorChar, uint8_t errorCharEnabled) override;
+    FT_STATUS FT_SetLatencyTimer(FT_HANDLE handle, uint8_t timerMs) override;
 
 private:
     struct Failure {

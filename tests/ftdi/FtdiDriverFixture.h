@@ -79,6 +79,8 @@ protected:
             driver.FT_SetDataCharacteristics(handle, FT_BITS_8, FT_STOP_BITS_1, FT_PARITY_NONE),
             FT_OK);
         EXPECT_EQ(driver.FT_SetFlowControl(handle, FT_FLOW_NONE, 0, 0), FT_OK);
+        EXPECT_EQ(driver.FT_SetChars(handle, '\r', 1, 0, 0), FT_OK);
+        EXPECT_EQ(driver.FT_SetLatencyTimer(handle, 2), FT_OK);
         EXPECT_EQ(driver.FT_Purge(handle, FT_PURGE_RX | FT_PURGE_TX), FT_OK);
         EXPECT_EQ(driver.FT_SetTimeouts(handle, 1000, 250), FT_OK);
     }

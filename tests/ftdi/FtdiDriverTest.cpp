@@ -202,6 +202,40 @@ TEST_F(FtdiDriverTest, RefusesLineSettingsTheChipCannotRun)
         << "nothing the chip cannot run is sent to it";
 }
 
+// The order of events, never a time: with a long latency timer and no event character the
+// whole reply sits in the chip while the host sees nothing, until the timer hands it on; with
+// the carriage return as event character, as the library sets it, the chip holds nothing and
+// the host sees the reply whole.
+TEST_F(FtdiDriverTest, TheChipHoldsAReplyUntilItsTimerOrItsEventCharacter)
+{
+    ASSERT_TRUE(bus.Plug(MeterChip("NV000001")));
+    FT_HANDLE handle = Open("NV000001");
+    SetUpMeterLine(handle);
+    const auto held = [&] {
+        return FromChip<std::size_t>("NV000001", [](EmulatedChip& c) { return c.HeldBytes(); });
+    };
+    ASSERT_EQ(driver.FT_SetChars(handle, 0, 0, 0, 0), FT_OK);  // as from power-on
+    ASSERT_EQ(driver.FT_SetLatencyTimer(handle, 255), FT_OK);
+    Write(handle, FrameOf("Pwr?"));
+    const std::size_t replyBytes = held();
+    ASSERT_GT(replyBytes, 0u);
+    EXPECT_EQ(WaitingBytes(handle), 0u) << "the reply is in the chip, held by its timer";
+    const std::vector<std::string> lines = ReadLines(handle, 1);
+    ASSERT_EQ(lines.size(), 1u) << "the timer hands it on";
+    EXPECT_EQ(lines[0].size(), replyBytes);
+
+    ASSERT_EQ(driver.FT_SetChars(handle, '\r', 1, 0, 0), FT_OK);
+    Write(handle, FrameOf("Pwr?"));
+    EXPECT_EQ(held(), 0u);
+    DWORD waiting = 0;
+    const auto deadline = Clock::now() + std::chrono::seconds(1);
+    while ((waiting = WaitingBytes(handle)) == 0 && Clock::now() < deadline) {
+    }
+    EXPECT_EQ(waiting, replyBytes) << "the whole reply at once";
+    EXPECT_EQ(FromChip<uint8_t>("NV000001", [](EmulatedChip& c) { return c.LatencyTimerMs(); }),
+              255);
+}
+
 TEST_F(FtdiDriverTest, ExchangesLinesWithTheMeterCountingWhatWaits)
 {
     ASSERT_TRUE(bus.Plug(MeterChip("NV000001")));

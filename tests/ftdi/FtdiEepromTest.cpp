@@ -103,6 +103,7 @@ TEST_F(FtdiEepromTest, ReadsTheChipsEepromIntoTheProgramDataBlock)
 TEST_F(FtdiEepromTest, ProgramsTheBlockThatTheAdapterShowsOnceItReenumerates)
 {
     ASSERT_EQ(driver.FT_SetBaudRate(handle, 19200), FT_OK);  // the port is held
+    ASSERT_EQ(driver.FT_SetChars(handle, '\r', 1, 0, 0), FT_OK);
     ProgramDataBlock block;
     ASSERT_EQ(driver.FT_EE_Read(handle, &block.data), FT_OK);
     std::strcpy(block.description, "LED Photavo Radiometer B");
@@ -133,8 +134,11 @@ TEST_F(FtdiEepromTest, ProgramsTheBlockThatTheAdapterShowsOnceItReenumerates)
     ASSERT_EQ(driver.FT_EE_Read(handle, &readBack.data), FT_OK);
     EXPECT_STREQ(readBack.serialNumber, "NV000777");
     EXPECT_STREQ(readBack.manufacturerId, "NV");
-    EXPECT_EQ(FromChip<uint8_t>(kChip, [](EmulatedChip& c) { return c.LatencyTimerMs(); }), 2)
-        << "writing resets the chip's port; the held port gets its settings back";
+    // Writing resets the chip's port and changes its latency timer; the held port gets its
+    // settings back: the event character set, and the timer the chip had from power-on.
+    EXPECT_EQ(FromChip<uint8_t>(kChip, [](EmulatedChip& c) { return c.LatencyTimerMs(); }), 16);
+    EXPECT_TRUE(
+        FromChip<bool>(kChip, [](EmulatedChip& c) { return c.Line().hold.eventCharEnabled; }));
 
     EXPECT_EQ(ListedSerials(), std::vector<std::string>{kChip}) << "not re-enumerated yet";
     ASSERT_EQ(driver.FT_CyclePort(handle), FT_OK);

@@ -1,5 +1,6 @@
 // The sim backend driven through the adapter driver's own operations, as the library drives
 // it, with the wire's pace off.
+#include <chrono>
 #include <cstring>
 
 #include <gtest/gtest.h>
@@ -51,6 +52,8 @@ protected:
             driver->FT_SetDataCharacteristics(handle, FT_BITS_8, FT_STOP_BITS_1, FT_PARITY_NONE),
             FT_OK);
         EXPECT_EQ(driver->FT_SetFlowControl(handle, FT_FLOW_NONE, 0, 0), FT_OK);
+        EXPECT_EQ(driver->FT_SetChars(handle, '\r', 1, 0, 0), FT_OK);
+        EXPECT_EQ(driver->FT_SetLatencyTimer(handle, 2), FT_OK);
         EXPECT_EQ(driver->FT_Purge(handle, FT_PURGE_RX | FT_PURGE_TX), FT_OK);
         EXPECT_EQ(driver->FT_SetTimeouts(handle, 1000, 250), FT_OK);
         return handle;
@@ -319,6 +322,8 @@ TEST_F(SimBackend, AnyOperationFailsOnRequest)
         {DriverOp::Write, [&] { return driver->FT_Write(handle, &byte, 0, &value); }},
         {DriverOp::SetBreakOn, [&] { return driver->FT_SetBreakOn(handle); }},
         {DriverOp::SetBreakOff, [&] { return driver->FT_SetBreakOff(handle); }},
+        {DriverOp::SetChars, [&] { return driver->FT_SetChars(handle, '\r', 1, 0, 0); }},
+        {DriverOp::SetLatencyTimer, [&] { return driver->FT_SetLatencyTimer(handle, 2); }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(static_cast<int>(row.op));
@@ -382,6 +387,41 @@ TEST_F(SimBackend, PacedReadWaitsForTheWholeReplyOrTheTimeOut)
     ASSERT_EQ(driver->FT_SetTimeouts(handle, 30, 250), FT_OK);
     Write(handle, Frame("Sta?"));
     EXPECT_EQ(Read(handle, 64), "Sta=x0131 \r");
+}
+
+// The order of events, never a time: with a long latency timer and no event character the
+// whole reply sits in the chip while the host sees nothing; with the carriage return as event
+// character the host sees the reply whole the moment it is, and the chip never holds all of it.
+TEST_F(SimBackend, TheChipHoldsAReplyUntilItsTimerOrItsEventCharacter)
+{
+    bus.SetPaced(true);
+    const std::string reply = "Sta=x0131 \r";
+    FT_HANDLE handle = OpenConfigured("SIM00001");
+    ASSERT_EQ(driver->FT_SetChars(handle, 0, 0, 0, 0), FT_OK);  // the chip from power-on
+    ASSERT_EQ(driver->FT_SetLatencyTimer(handle, 255), FT_OK);
+    Write(handle, Frame("Sta?"));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (bus.HeldBytes("SIM00001") < reply.size() &&
+           std::chrono::steady_clock::now() < deadline) {
+    }
+    ASSERT_EQ(bus.HeldBytes("SIM00001"), reply.size());
+    EXPECT_EQ(Waiting(handle), 0u) << "the reply is whole, but the timer holds it";
+    EXPECT_EQ(Read(handle, 11), reply) << "and hands it on when it runs out";
+
+    ASSERT_EQ(driver->FT_SetChars(handle, '\r', 1, 0, 0), FT_OK);  // as the library sets it
+    Write(handle, Frame("Sta?"));
+    DWORD seen = 0;
+    while ((seen = Waiting(handle)) == 0 && std::chrono::steady_clock::now() < deadline) {
+        ASSERT_LT(bus.HeldBytes("SIM00001"), reply.size());
+    }
+    EXPECT_EQ(seen, reply.size());
+}
+
+TEST_F(SimBackend, ALatencyTimerOfZeroIsRefused)
+{
+    FT_HANDLE handle = OpenConfigured("SIM00001");
+    EXPECT_EQ(driver->FT_SetLatencyTimer(handle, 0), FT_INVALID_PARAMETER);
+    EXPECT_EQ(bus.Line("SIM00001")->hold.latencyTimerMs, 2);
 }
 
 }  // namespace

@@ -90,5 +90,31 @@ TEST(SimConfig, DataLogSizeAtSwitchOn)
     }
 }
 
+// The chip's latency timer and event character from power-on; a value that does not parse
+// leaves the chip's own (16 ms, none).
+TEST(SimConfig, ChipHoldFromPowerOn)
+{
+    struct Case {
+        const char* text;
+        uint8_t latencyMs;
+        bool eventCharEnabled;
+        char eventChar;
+    };
+    for (const Case& c :
+         {Case{"", 16, false, 0}, Case{"meters=2;latency=2;eventchar=0d", 2, true, '\r'},
+          Case{"latency=255;eventchar=off", 255, false, 0},
+          Case{"latency=0;eventchar=d", 16, false, 0},
+          Case{"latency=256;eventchar=0x0d", 16, false, 0}}) {
+        SCOPED_TRACE(c.text);
+        for (const AdapterSetup& adapter : ParseSimConfig(c.text).adapters) {
+            EXPECT_EQ(adapter.powerOnHold.latencyTimerMs, c.latencyMs);
+            EXPECT_EQ(adapter.powerOnHold.eventCharEnabled, c.eventCharEnabled);
+            if (c.eventCharEnabled) {
+                EXPECT_EQ(adapter.powerOnHold.eventChar, c.eventChar);
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tavrin::sim

@@ -57,6 +57,10 @@ TEST_F(DeviceTableTest, PluggedMeterIsOpenedConfiguredAndActivatedInOneCycle)
     EXPECT_EQ(driver.CallsOf("FT_SetFlowControl")[0].args, (std::vector<uint64_t>{0, 0, 0}));
     EXPECT_EQ(driver.CallsOf("FT_Purge")[0].args, (std::vector<uint64_t>{3}));
     EXPECT_EQ(driver.CallsOf("FT_SetTimeouts")[0].args, (std::vector<uint64_t>{1000, 250}));
+    // The chip hands a reply on as soon as its carriage return arrives, and anything else
+    // after 2 ms; set before the purge, which drops what the chip held before.
+    EXPECT_EQ(driver.CallsOf("FT_SetChars")[0].args, (std::vector<uint64_t>{'\r', 1, 0, 0}));
+    EXPECT_EQ(driver.CallsOf("FT_SetLatencyTimer")[0].args, (std::vector<uint64_t>{2}));
 
     // An unchanged count is not listed again.
     pauses.clear();

@@ -205,6 +205,7 @@ TEST_F(DriverBaseTest, BadArgumentsNeverReachThePort)
         {"9 data bits", [&] { return driver.FT_SetDataCharacteristics(handle, 9, 0, 0); }},
         {"1.5 stop bits", [&] { return driver.FT_SetDataCharacteristics(handle, 8, 1, 0); }},
         {"parity 5", [&] { return driver.FT_SetDataCharacteristics(handle, 8, 0, 5); }},
+        {"latency timer 0", [&] { return driver.FT_SetLatencyTimer(handle, 0); }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -236,6 +237,8 @@ TEST_F(DriverBaseTest, WhatAPortLeavesOutIsNotSupported)
     EXPECT_EQ(driver.FT_SetTimeouts(handle, 1000, 250), FT_NOT_SUPPORTED);
     EXPECT_EQ(driver.FT_SetBreakOn(handle), FT_NOT_SUPPORTED);
     EXPECT_EQ(driver.FT_CyclePort(handle), FT_NOT_SUPPORTED);
+    EXPECT_EQ(driver.FT_SetChars(handle, '\r', 1, 0, 0), FT_NOT_SUPPORTED);
+    EXPECT_EQ(driver.FT_SetLatencyTimer(handle, 2), FT_NOT_SUPPORTED);
 }
 
 TEST_F(DriverBaseTest, FailureTextIsThatOfTheLastFailedOperationOnly)

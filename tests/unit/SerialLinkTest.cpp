@@ -60,6 +60,29 @@ TEST_F(SerialLinkTest, EachFailedSetUpStepSetsItsBitAndKeepsTheLinkClosed)
     }
 }
 
+// The event character and the latency timer only speed replies up: a driver without them, or
+// an adapter that refuses them, still carries the meter's traffic.
+TEST_F(SerialLinkTest, AChipSettingTheDriverLacksOrRefusesLeavesTheLinkOpen)
+{
+    for (const char* op : {"FT_SetChars", "FT_SetLatencyTimer"}) {
+        for (const FT_STATUS status : {FT_NOT_SUPPORTED, FT_IO_ERROR}) {
+            SCOPED_TRACE(std::string(op) + " " + std::to_string(status));
+            FakeFtDriver local;
+            CTavrinComm table{local, [](uint32_t) {}};
+            local.Plug(FakeAdapter{"TV000001"});
+            local.Fail(op, 0, -1, status);
+            table.RefreshDevices();
+            const CFTDIDevice* record = table.Record(0);
+            ASSERT_NE(record, nullptr);
+            EXPECT_EQ(record->LinkStatus, 0);
+            EXPECT_EQ(record->LinkOpen, 1);
+            EXPECT_EQ(local.CountOf("FT_Purge"), 1u);
+            EXPECT_EQ(local.CountOf("FT_SetTimeouts"), 1u);
+            EXPECT_EQ(table.ConnectedCount, 1);
+        }
+    }
+}
+
 TEST_F(SerialLinkTest, OpenGuardClosesTheStaleHandleBeforeOpeningAgain)
 {
     CFTDIDevice& record = NewRecord();

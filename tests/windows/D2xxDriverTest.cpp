@@ -9,12 +9,16 @@
 //   lacking/   one that lacks FT_CyclePort                      LackingOperationTest.*
 //   no-driver/ none; the program runs in a current folder that holds one, and PATH leads to
 //              the driver/ folder                               NoDriverTest.*
+//   no-set-chars/ one that lacks FT_SetChars                    WithoutSetCharsTest.*
 #include <windows.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 
+#include "drivers/d2xx/VendorLibrary.h"
 #include "fakes/ProgramDataBlock.h"
 #include "integration/SimMeterFixture.h"
 
@@ -68,6 +72,9 @@ TEST_F(D2xxDriverTest, AdaptersAreListedAndOpenedBySerialNumberWithTheMetersLine
         EXPECT_TRUE(line->MatchesMeter());
         EXPECT_EQ(line->readTimeoutMs, 1000u);
         EXPECT_EQ(line->writeTimeoutMs, 250u);
+        EXPECT_TRUE(line->hold.eventCharEnabled);
+        EXPECT_EQ(line->hold.eventChar, '\r');
+        EXPECT_EQ(line->hold.latencyTimerMs, 2);
     }
     DeviceInformation info{};
     ASSERT_EQ(GetInformation(1, &info), 1);
@@ -113,6 +120,8 @@ TEST_F(D2xxDriverTest, EveryOperationReachesTheAdapter)
         {"FT_SetBreakOn", DriverOp::SetBreakOn},
         {"FT_SetBreakOff", DriverOp::SetBreakOff},
         {"FT_CyclePort", DriverOp::CyclePort},
+        {"FT_SetChars", DriverOp::SetChars},
+        {"FT_SetLatencyTimer", DriverOp::SetLatencyTimer},
     };
     static_assert(std::size(operations) == sim::kDriverOpCount);
     for (const auto& operation : operations) {
@@ -142,6 +151,12 @@ protected:
     {
         ASSERT_EQ(std::getenv("TAVRIN_DRIVER"), nullptr) << "the test is about the default";
         Bus().Configure(sim::ParseSimConfig("meter=D2XX0001;pace=off"));
+        // What earlier runs left in the trace file; the backend is picked only once the test
+        // polls.
+        if (const char* path = std::getenv("TAVRIN_TRACE")) {
+            std::ifstream file(path, std::ios::ate);
+            s_traceBefore = file ? static_cast<std::size_t>(file.tellg()) : 0;
+        }
     }
 
     static void ExpectNoAdapter()
@@ -152,6 +167,24 @@ protected:
         EXPECT_EQ(Bus().CallCount(DriverOp::ListDevices), 0u);
         EXPECT_EQ(::GetModuleHandleW(L"ftd2xx.dll"), nullptr) << "a driver library is loaded";
     }
+
+    // The library's trace (TAVRIN_TRACE) says once in this run what is wrong and how to install
+    // the driver, in the tool's words.
+    static void ExpectTraceSaysOnce(const d2xx::LibraryProblem& expected)
+    {
+        const char* path = std::getenv("TAVRIN_TRACE");
+        ASSERT_NE(path, nullptr);
+        std::ifstream file(path);
+        file.seekg(static_cast<std::streamoff>(s_traceBefore));
+        const std::string trace((std::istreambuf_iterator<char>(file)),
+                                std::istreambuf_iterator<char>());
+        const std::string line = "d2xx: " + expected.problem + ": " + expected.fix;
+        const std::size_t first = trace.find(line);
+        EXPECT_NE(first, std::string::npos) << trace;
+        EXPECT_EQ(trace.find(line, first + 1), std::string::npos) << "said more than once";
+    }
+
+    static inline std::size_t s_traceBefore = 0;
 };
 
 class LackingOperationTest : public WithoutUsableDriver {};
@@ -159,6 +192,28 @@ class LackingOperationTest : public WithoutUsableDriver {};
 TEST_F(LackingOperationTest, ADriverLibraryWithoutOneOperationIsLetGo)
 {
     ExpectNoAdapter();
+    ExpectTraceSaysOnce(d2xx::VendorLibraryLacksOperations());
+}
+
+// An older driver library without FT_SetChars: meters open and answer all the same, with the
+// chip's latency timer still set.
+class WithoutSetCharsTest : public SimMeterFixture {
+protected:
+    void SetUp() override { Attach("meter=D2XX0001;pace=off"); }
+};
+
+TEST_F(WithoutSetCharsTest, MetersOpenAndAnswer)
+{
+    ASSERT_EQ(GetNumDevicesConnected(), 1);
+    EXPECT_EQ(Bus().CallCount(DriverOp::SetChars), 0u);
+    const auto line = Bus().Line("D2XX0001");
+    ASSERT_TRUE(line.has_value());
+    EXPECT_FALSE(line->hold.eventCharEnabled);
+    EXPECT_EQ(line->hold.latencyTimerMs, 2);
+    ASSERT_TRUE(Quiet());
+    uint16_t serialNumber = 0;
+    ASSERT_EQ(RequestSN(0, &serialNumber), 1);
+    EXPECT_EQ(serialNumber, MeterState().serialNumber);
 }
 
 class NoDriverTest : public WithoutUsableDriver {};
@@ -169,6 +224,7 @@ TEST_F(NoDriverTest, ADriverLibraryInTheCurrentFolderOrOnThePathIsNeverLoaded)
     wchar_t found[MAX_PATH] = {};
     ASSERT_NE(::SearchPathW(nullptr, L"ftd2xx.dll", nullptr, MAX_PATH, found, nullptr), 0u);
     ExpectNoAdapter();
+    ExpectTraceSaysOnce(d2xx::VendorLibraryDoesNotLoad(ERROR_MOD_NOT_FOUND));
 
     char text[32] = {};
     EXPECT_EQ(GetDeviceName(0, text, sizeof text), 1);

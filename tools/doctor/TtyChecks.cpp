@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
 #include <vector>
 
 #include "doctor/UdevRules.h"
@@ -15,6 +16,9 @@ namespace tavrin::cli {
 namespace fs = std::filesystem;
 
 namespace {
+
+// A latency timer this short holds a reply back no longer than its wire time is worth noting.
+constexpr unsigned kQuickLatencyTimerMs = 2;
 
 void NoteAdapter(Report& report, uint16_t vendorId, uint16_t productId, const fs::path& device,
                  const std::string& serialNumber, const std::string& tty)
@@ -55,6 +59,38 @@ void CheckNode(const fs::path& node, Report& report)
     }
 }
 
+// What makes the adapter's chip hand on what the meter sends, as ftdi_sio shows it in sysfs on
+// the port: latency_timer (readable; 1 while the port is in low-latency mode, which the
+// library asks for when it opens the port) and event_char (write-only: the kernel takes a
+// character but never shows one). Neither exists for a port of another driver.
+void CheckChipHold(const fs::path& sysfs, const std::string& tty, Report& report)
+{
+    const fs::path port = sysfs / "bus" / "usb-serial" / "devices" / tty;
+    const fs::path timer = port / "latency_timer";
+    unsigned milliseconds = 0;
+    if (!(std::ifstream(timer) >> milliseconds)) {
+        report.Note("The adapter's latency timer is not shown (no " + timer.string() + ")");
+        return;
+    }
+    std::error_code error;
+    const bool eventChar = fs::exists(port / "event_char", error);
+    const std::string settable = eventChar ? "; its event character is set through " +
+                                                 (port / "event_char").string() +
+                                                 ", which does not show it"
+                                           : "";
+    if (milliseconds <= kQuickLatencyTimerMs) {
+        report.Ok("the adapter's latency timer is " + std::to_string(milliseconds) + " ms" +
+                  settable);
+        return;
+    }
+    report.Problem("the adapter's latency timer is " + std::to_string(milliseconds) +
+                       " ms: it holds every reply back up to that long" + settable,
+                   InstallUdevRulesFix() +
+                       " (its rule sets 1 ms and the carriage return as event "
+                       "character), or for now: echo 1 | sudo tee " +
+                       timer.string());
+}
+
 }  // namespace
 
 void CheckTtySystem(const TtyRoots& roots, Report& report)
@@ -68,6 +104,7 @@ void CheckTtySystem(const TtyRoots& roots, Report& report)
         NoteAdapter(report, adapter.vendorId, adapter.productId, adapter.usbDevice,
                     adapter.serialNumber, adapter.name);
         CheckNode(adapter.node, report);
+        CheckChipHold(roots.sysfs, adapter.name, report);
         seen.push_back(adapter.usbDevice);
     }
     for (const UsbAdapter& adapter : MeterAdaptersOnBus(roots.sysfs)) {

@@ -7,14 +7,12 @@
 #pragma once
 
 #include <optional>
-#include <string>
+
+#include "drivers/d2xx/VendorLibrary.h"
 
 namespace tavrin::cli {
 
-struct DriverLibraryProblem {
-    std::string problem;  // "ftd2xx.dll does not load (error 126)"
-    std::string fix;      // how to install it
-};
+using DriverLibraryProblem = d2xx::LibraryProblem;
 
 // Why the chosen backend's driver library cannot serve the library; nothing when it can, or
 // when the backend needs none.

@@ -13,17 +13,13 @@ std::optional<DriverLibraryProblem> FindDriverLibraryProblem()
     if (ChosenDriverName() != "d2xx") {
         return std::nullopt;
     }
-    const win::LoadedModule library = win::LoadedModule::FromProgramOrSystemFolder(L"ftd2xx.dll");
+    const win::LoadedModule library =
+        win::LoadedModule::FromProgramOrSystemFolder(d2xx::kVendorLibraryFile);
     if (!library) {
-        const unsigned long error = ::GetLastError();
-        return DriverLibraryProblem{
-            "ftd2xx.dll does not load (error " + std::to_string(error) + ")",
-            "install the adapter's driver from its vendor (it puts ftd2xx.dll in the system "
-            "folder), or copy ftd2xx.dll beside this program"};
+        return d2xx::VendorLibraryDoesNotLoad(::GetLastError());
     }
     if (!d2xx::BindFunctions(library)) {
-        return DriverLibraryProblem{"ftd2xx.dll lacks operations the library needs",
-                                    "install the current driver from the adapter's vendor"};
+        return d2xx::VendorLibraryLacksOperations();
     }
     return std::nullopt;
 }

@@ -193,4 +193,19 @@ FT_STATUS DriverBase::FT_CyclePort(FT_HANDLE handle)
     return OnPort(handle, [](DriverPort& port) { return port.CyclePort(); });
 }
 
+FT_STATUS DriverBase::FT_SetChars(FT_HANDLE handle, uint8_t eventChar, uint8_t eventCharEnabled,
+                                  uint8_t errorChar, uint8_t errorCharEnabled)
+{
+    return OnPort(handle, [&](DriverPort& port) {
+        return port.SetChars(eventChar, eventCharEnabled != 0, errorChar, errorCharEnabled != 0);
+    });
+}
+
+FT_STATUS DriverBase::FT_SetLatencyTimer(FT_HANDLE handle, uint8_t timerMs)
+{
+    return OnPort(handle, [&](DriverPort& port) {
+        return timerMs == 0 ? FT_INVALID_PARAMETER : port.SetLatencyTimer(timerMs);
+    });
+}
+
 }  // namespace tavrin

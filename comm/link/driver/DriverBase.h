@@ -15,7 +15,7 @@
 //   its close succeeds.
 // - A null pointer where an operation writes or reads, bytes to read or write without a
 //   buffer, and data characteristics the chip does not have give FT_INVALID_PARAMETER,
-//   before the backend is asked.
+//   before the backend is asked; so does a latency timer of 0.
 // Like the library, one thread at a time.
 #pragma once
 
@@ -58,6 +58,9 @@ public:
     FT_STATUS FT_SetBreakOn(FT_HANDLE handle) final;
     FT_STATUS FT_SetBreakOff(FT_HANDLE handle) final;
     FT_STATUS FT_CyclePort(FT_HANDLE handle) final;
+    FT_STATUS FT_SetChars(FT_HANDLE handle, uint8_t eventChar, uint8_t eventCharEnabled,
+                          uint8_t errorChar, uint8_t errorCharEnabled) final;
+    FT_STATUS FT_SetLatencyTimer(FT_HANDLE handle, uint8_t timerMs) final;
 
     std::string LastFailureText() final { return m_failureText; }
 

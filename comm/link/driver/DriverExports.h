@@ -38,4 +38,9 @@ using ReadFunction = FT_STATUS(TAVRIN_DRIVER_CALL*)(FT_HANDLE handle, void* buff
 using WriteFunction = FT_STATUS(TAVRIN_DRIVER_CALL*)(FT_HANDLE handle, const void* buffer,
                                                      DWORD count, DWORD* bytesWritten);
 
+using SetCharsFunction = FT_STATUS(TAVRIN_DRIVER_CALL*)(FT_HANDLE handle, uint8_t eventChar,
+                                                        uint8_t eventCharEnabled, uint8_t errorChar,
+                                                        uint8_t errorCharEnabled);
+using SetLatencyTimerFunction = FT_STATUS(TAVRIN_DRIVER_CALL*)(FT_HANDLE handle, uint8_t timerMs);
+
 }  // namespace tavrin::d2xx

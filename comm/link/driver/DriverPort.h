@@ -56,6 +56,13 @@ public:
     }
     virtual FT_STATUS SetBreak(bool /*on*/) { return FT_NOT_SUPPORTED; }
     virtual FT_STATUS CyclePort() { return FT_NOT_SUPPORTED; }
+    virtual FT_STATUS SetChars(uint8_t /*eventChar*/, bool /*eventCharEnabled*/,
+                               uint8_t /*errorChar*/, bool /*errorCharEnabled*/)
+    {
+        return FT_NOT_SUPPORTED;
+    }
+    // Only timers the chip has reach here: 1 to 255 ms.
+    virtual FT_STATUS SetLatencyTimer(uint8_t /*timerMs*/) { return FT_NOT_SUPPORTED; }
 
     // What the system said when the port's last operation failed, in its own words ("open
     // /dev/ttyUSB0: Permission denied"), or empty when it said nothing the status does not

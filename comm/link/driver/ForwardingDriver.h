@@ -82,6 +82,16 @@ public:
     {
         return Passed("FT_CyclePort", Target().FT_CyclePort(handle));
     }
+    FT_STATUS FT_SetChars(FT_HANDLE handle, uint8_t eventChar, uint8_t eventCharEnabled,
+                          uint8_t errorChar, uint8_t errorCharEnabled) override
+    {
+        return Passed("FT_SetChars", Target().FT_SetChars(handle, eventChar, eventCharEnabled,
+                                                          errorChar, errorCharEnabled));
+    }
+    FT_STATUS FT_SetLatencyTimer(FT_HANDLE handle, uint8_t timerMs) override
+    {
+        return Passed("FT_SetLatencyTimer", Target().FT_SetLatencyTimer(handle, timerMs));
+    }
 
     std::string LastFailureText() override { return Target().LastFailureText(); }
 

@@ -1,10 +1,13 @@
 #include "drivers/d2xx/D2xxDriver.h"
 
+#include <windows.h>
+
 #include <utility>
 
 #include "drivers/DriverFactory.h"
 #include "drivers/d2xx/D2xxBackend.h"
 #include "drivers/d2xx/D2xxFunctions.h"
+#include "drivers/d2xx/VendorLibrary.h"
 
 namespace tavrin {
 
@@ -74,6 +77,24 @@ public:
     FT_STATUS FT_SetBreakOn(FT_HANDLE handle) override { return m_functions.SetBreakOn(handle); }
     FT_STATUS FT_SetBreakOff(FT_HANDLE handle) override { return m_functions.SetBreakOff(handle); }
     FT_STATUS FT_CyclePort(FT_HANDLE handle) override { return m_functions.CyclePort(handle); }
+    FT_STATUS FT_SetChars(FT_HANDLE handle, uint8_t eventChar, uint8_t eventCharEnabled,
+                          uint8_t errorChar, uint8_t errorCharEnabled) override
+    {
+        if (m_functions.SetChars == nullptr) {
+            return FT_NOT_SUPPORTED;
+        }
+        return m_functions.SetChars(handle, eventChar, eventCharEnabled, errorChar,
+                                    errorCharEnabled);
+    }
+    FT_STATUS FT_SetLatencyTimer(FT_HANDLE handle, uint8_t timerMs) override
+    {
+        if (m_functions.SetLatencyTimer == nullptr) {
+            return FT_NOT_SUPPORTED;
+        }
+        return m_functions.SetLatencyTimer(handle, timerMs);
+    }
+
+    bool NeedsListingPauses() const override { return !m_functions.listsSettledAdapters; }
 
 private:
     win::LoadedModule m_library;  // loaded while its operations may be called
@@ -82,29 +103,57 @@ private:
 
 }  // namespace
 
-std::unique_ptr<FtDriver> CreateD2xxDriver()
+std::unique_ptr<FtDriver> CreateD2xxDriver(TraceSink* trace)
 {
-    return std::make_unique<D2xxDriver>(
-        [] { return win::LoadedModule::FromProgramOrSystemFolder(L"ftd2xx.dll"); });
+    auto driver = std::make_unique<D2xxDriver>(
+        [] { return win::LoadedModule::FromProgramOrSystemFolder(d2xx::kVendorLibraryFile); });
+    if (trace != nullptr) {
+        // The control panel has no console, but honours TAVRIN_TRACE: this is where it can
+        // say why it finds no meter.
+        driver->OnUnusableLibrary([trace](const d2xx::LibraryProblem& found) {
+            trace->Line("d2xx: " + found.problem + ": " + found.fix);
+        });
+    }
+    return driver;
 }
 
 D2xxDriver::D2xxDriver(Loader load) : m_load(std::move(load)) {}
 
 D2xxDriver::~D2xxDriver() = default;
 
-FtDriver& D2xxDriver::Target()
+void D2xxDriver::OnUnusableLibrary(ProblemReport report)
+{
+    m_report = std::move(report);
+}
+
+FtDriver& D2xxDriver::Bound() const
 {
     if (m_target == nullptr) {
         win::LoadedModule library = m_load();
+        const unsigned long loadError = library ? 0 : ::GetLastError();
         const auto functions =
             library ? d2xx::BindFunctions(library) : std::optional<d2xx::Functions>();
         if (functions) {
             m_target = std::make_unique<BoundLibrary>(std::move(library), *functions);
         } else {
             m_target = CreateNullDriver();
+            if (m_report) {
+                m_report(library ? d2xx::VendorLibraryLacksOperations()
+                                 : d2xx::VendorLibraryDoesNotLoad(loadError));
+            }
         }
     }
     return *m_target;
+}
+
+FtDriver& D2xxDriver::Target()
+{
+    return Bound();
+}
+
+bool D2xxDriver::NeedsListingPauses() const
+{
+    return Bound().NeedsListingPauses();
 }
 
 FT_STATUS D2xxDriver::FT_Close(FT_HANDLE handle)

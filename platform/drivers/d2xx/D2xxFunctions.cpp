@@ -31,6 +31,10 @@ std::optional<Functions> BindFunctions(const win::LoadedModule& library)
     if (!complete) {
         return std::nullopt;
     }
+    functions.SetChars = library.Find<SetCharsFunction>("FT_SetChars");
+    functions.SetLatencyTimer = library.Find<SetLatencyTimerFunction>("FT_SetLatencyTimer");
+    functions.listsSettledAdapters =
+        library.Find<SettledListingMarkerFunction>(kSettledListingMarker) != nullptr;
     return functions;
 }
 

@@ -27,9 +27,21 @@ struct Functions {
     HandleFunction SetBreakOn = nullptr;
     HandleFunction SetBreakOff = nullptr;
     HandleFunction CyclePort = nullptr;
+    // Null when the library lacks them: they only speed replies up (FtDriver.h).
+    SetCharsFunction SetChars = nullptr;
+    SetLatencyTimerFunction SetLatencyTimer = nullptr;
+    // Whether the library lists adapters that have already settled, so that a listing needs
+    // no pause before it: the simulator's TavrinSim.dll says so by exporting
+    // kSettledListingMarker; the vendor's library does not.
+    bool listsSettledAdapters = false;
 };
 
-// Every operation looked up by its name; nothing when the library lacks any one of them.
+// A function TavrinSim.dll exports only to be found by name (it returns 1).
+inline constexpr char kSettledListingMarker[] = "TavrinSimListsSettledAdapters";
+using SettledListingMarkerFunction = int(TAVRIN_DRIVER_CALL*)();
+
+// Every operation looked up by its name; nothing when the library lacks any one of those it
+// needs. The optional ones are null when it lacks them.
 std::optional<Functions> BindFunctions(const win::LoadedModule& library);
 
 }  // namespace tavrin::d2xx

@@ -12,10 +12,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The chip sends what it has received when its latency timer runs out (16 ms from power-on).
-// The meter's replies are short lines, far below a packet, so every reply would wait that
-// long; 2 ms keeps an exchange quick at the cost of a status packet every 2 ms on the bus.
-constexpr unsigned char kLatencyTimerMs = 2;
 // A request that the chip answers at once, for a port whose presence is in question.
 constexpr unsigned kControlTimeoutMs = 500;
 constexpr int kInterfaceNumber = 0;  // the single-channel chips have one interface
@@ -205,7 +201,7 @@ FT_STATUS FtdiPort::Hold()
     m_receive = std::make_unique<ReceiveQueue>(m_adapters.Context(), m_handle,
                                                static_cast<unsigned char>(m_ftdi->out_ep),
                                                m_ftdi->max_packet_size);
-    if (ftdi_set_latency_timer(m_ftdi, kLatencyTimerMs) != 0 || !m_receive->Start()) {
+    if (!m_receive->Start()) {
         const bool gone = !StillThere();
         LetGo();
         return gone ? FT_DEVICE_NOT_FOUND : FT_IO_ERROR;
@@ -289,9 +285,49 @@ FT_STATUS FtdiPort::SetFlowControl(uint16_t flowControl, uint8_t xon, uint8_t xo
     return status;
 }
 
+FT_STATUS FtdiPort::ApplyChars()
+{
+    return ftdi_set_event_char(m_ftdi, m_line.eventChar, m_line.eventCharEnabled ? 1 : 0) == 0 &&
+                   ftdi_set_error_char(m_ftdi, m_line.errorChar, m_line.errorCharEnabled ? 1 : 0) ==
+                       0
+               ? FT_OK
+               : FT_IO_ERROR;
+}
+
+FT_STATUS FtdiPort::SetChars(uint8_t eventChar, bool eventCharEnabled, uint8_t errorChar,
+                             bool errorCharEnabled)
+{
+    if (const FT_STATUS held = Hold(); held != FT_OK) {
+        return held;
+    }
+    const Line before = m_line;
+    m_line.eventChar = eventChar;
+    m_line.eventCharEnabled = eventCharEnabled;
+    m_line.errorChar = errorChar;
+    m_line.errorCharEnabled = errorCharEnabled;
+    if (ApplyChars() != FT_OK) {
+        m_line = before;
+        return StillThere() ? FT_IO_ERROR : FT_DEVICE_NOT_FOUND;
+    }
+    return FT_OK;
+}
+
+FT_STATUS FtdiPort::SetLatencyTimer(uint8_t timerMs)
+{
+    if (const FT_STATUS held = Hold(); held != FT_OK) {
+        return held;
+    }
+    if (ftdi_set_latency_timer(m_ftdi, timerMs) != 0) {
+        return StillThere() ? FT_IO_ERROR : FT_DEVICE_NOT_FOUND;
+    }
+    m_line.latencyTimerMs = timerMs;
+    return FT_OK;
+}
+
 FT_STATUS FtdiPort::ApplyLine()
 {
-    if (ftdi_set_latency_timer(m_ftdi, kLatencyTimerMs) != 0 ||
+    if ((m_line.latencyTimerMs && ftdi_set_latency_timer(m_ftdi, *m_line.latencyTimerMs) != 0) ||
+        ApplyChars() != FT_OK ||
         (m_line.baudRate && ftdi_set_baudrate(m_ftdi, static_cast<int>(*m_line.baudRate)) != 0) ||
         ftdi_set_line_property2(m_ftdi, m_line.bits, m_line.stopBits, m_line.parity,
                                 m_line.breakOn ? BREAK_ON : BREAK_OFF) != 0) {
@@ -444,6 +480,12 @@ FT_STATUS FtdiPort::ProgramEeprom(const FT_PROGRAM_DATA& data)
     }
     if (ftdi_eeprom_build(m_ftdi) < 0) {
         return FT_INVALID_PARAMETER;  // the strings do not fit the EEPROM
+    }
+    // The write changes the chip's latency timer: one nobody set here goes back to what the
+    // chip had.
+    unsigned char timerBefore = 0;
+    if (m_held && !m_line.latencyTimerMs && ftdi_get_latency_timer(m_ftdi, &timerBefore) == 0) {
+        m_line.latencyTimerMs = timerBefore;
     }
     const bool written = ftdi_write_eeprom(m_ftdi) == 0;
     // Writing starts with a reset of the chip's port and a change of its latency timer, also

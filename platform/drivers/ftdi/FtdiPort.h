@@ -3,8 +3,8 @@
 // Opening an adapter takes its device node only; the adapter and the kernel's serial driver
 // that serves it are not touched, so the EEPROM can be read from an adapter the library then
 // turns down without disturbing it. The port is held (the kernel's driver detached from the
-// adapter's interface, the interface claimed, the chip's latency timer set and its receive
-// queue started) by the first operation that needs the line; closing lets go of it and gives
+// adapter's interface, the interface claimed and its receive queue started) by the first
+// operation that needs the line; closing lets go of it and gives
 // the interface back to the kernel's driver when it had it before.
 //
 // Results are driver statuses (0 is success). Once the adapter has left the bus, or its port
@@ -59,6 +59,12 @@ public:
     // Resets the adapter on the bus, which makes it re-enumerate: the port is dead afterwards,
     // and the next count of adapters misses it.
     FT_STATUS CyclePort() override;
+    // The chip's event and error characters, and its latency timer (ReceiveQueue.h): what
+    // makes it hand on what the meter sent. Set again, with the line, after the chip's port has
+    // been reset.
+    FT_STATUS SetChars(uint8_t eventChar, bool eventCharEnabled, uint8_t errorChar,
+                       bool errorCharEnabled) override;
+    FT_STATUS SetLatencyTimer(uint8_t timerMs) override;
 
 private:
     // What was last set on the line, to be set again after the chip has been reset.
@@ -71,6 +77,11 @@ private:
         uint8_t xon = 0;
         uint8_t xoff = 0;
         bool breakOn = false;
+        std::optional<uint8_t> latencyTimerMs;  // 16 ms from power-on until one is set
+        uint8_t eventChar = 0;
+        bool eventCharEnabled = false;
+        uint8_t errorChar = 0;
+        bool errorCharEnabled = false;
     };
 
     FtdiPort(UsbAdapters& adapters, std::set<libusb_device*>& openDevices, libusb_device* device,
@@ -84,6 +95,7 @@ private:
     // Whether the adapter still answers a modem-status request.
     bool StillThere();
     FT_STATUS ApplyLine();
+    FT_STATUS ApplyChars();
     FT_STATUS ApplyFlowControl(uint16_t flowControl, uint8_t xon, uint8_t xoff);
     // Reads the EEPROM into libftdi's image and decodes it; false when it cannot be read or
     // holds no sound image.

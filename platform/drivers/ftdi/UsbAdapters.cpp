@@ -14,7 +14,7 @@ namespace tavrin::ftdi {
 namespace {
 
 using program_data::kSerialNumberSize;  // the listing's buffer, terminator included
-constexpr int kMaxPortDepth = 7;               // USB allows hubs seven tiers deep
+constexpr int kMaxPortDepth = 7;        // USB allows hubs seven tiers deep
 
 std::string PortOf(libusb_device* device)
 {

@@ -189,6 +189,14 @@ FT_STATUS TtyLink::SetBreak(bool on)
     return OnHeldPort([&](TtyPort& port) { return port.SetBreak(on); });
 }
 
+FT_STATUS TtyLink::SetLatencyTimer(uint8_t /*timerMs*/)
+{
+    return OnHeldPort([&](TtyPort& port) {
+        port.RequestLowLatency();
+        return FT_OK;
+    });
+}
+
 FT_STATUS TtyLink::CyclePort()
 {
     // Only the holder of the port may reset the adapter under it.

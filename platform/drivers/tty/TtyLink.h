@@ -34,6 +34,11 @@ public:
     FT_STATUS Write(const void* buffer, DWORD count, DWORD& bytesWritten) override;
     FT_STATUS SetBreak(bool on) override;
     FT_STATUS CyclePort() override;
+    // The kernel's serial driver offers no event character on the port, so the set-up leaves
+    // it to the udev rule (packaging/udev) and this answers FT_NOT_SUPPORTED. The latency
+    // timer becomes the kernel's low-latency request (TtyPort::RequestLowLatency), whatever
+    // the value asked for: its 1 ms is the shortest.
+    FT_STATUS SetLatencyTimer(uint8_t timerMs) override;
     // The system call that failed on the port and its errno text, with the node's path.
     std::string TakeFailureText() override;
 

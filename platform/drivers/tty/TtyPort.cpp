@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
+#include <linux/serial.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -281,6 +282,16 @@ FT_STATUS TtyPort::SetBreak(bool on)
     return ioctl(m_fd, on ? TIOCSBRK : TIOCCBRK) == 0
                ? FT_OK
                : Failed(on ? "ioctl TIOCSBRK" : "ioctl TIOCCBRK", FT_IO_ERROR);
+}
+
+void TtyPort::RequestLowLatency()
+{
+    serial_struct settings{};
+    if (ioctl(m_fd, TIOCGSERIAL, &settings) != 0 || (settings.flags & ASYNC_LOW_LATENCY) != 0) {
+        return;
+    }
+    settings.flags |= ASYNC_LOW_LATENCY;
+    ioctl(m_fd, TIOCSSERIAL, &settings);
 }
 
 }  // namespace tavrin

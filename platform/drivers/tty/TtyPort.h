@@ -51,6 +51,10 @@ public:
     FT_STATUS Write(const void* buffer, DWORD count, std::chrono::milliseconds timeout,
                     DWORD* moved);
     FT_STATUS SetBreak(bool on);
+    // Asks the kernel's serial driver for low latency on the port, which ftdi_sio turns into a
+    // 1 ms latency timer on the adapter's chip. A port whose driver has no such setting (a
+    // pseudo-terminal refuses the request) works as before, so this never fails.
+    void RequestLowLatency();
 
     // The failure behind the last operation's status; empty when that operation failed
     // without a system call failing (an invalid argument, a line that hung up) or succeeded.

@@ -88,7 +88,6 @@ void EmulatedChip::PowerUp()
 {
     m_enumerated = DecodeEeprom(m_eeprom).value_or(EepromContents{});
     m_uart.PowerUp();
-    m_latencyMs = 16;
     m_xon = m_xoff = 0;
     m_modemControl = 0;
 }
@@ -97,9 +96,8 @@ bool EmulatedChip::Reset()
 {
     const EepromContents before = m_enumerated;
     m_enumerated = DecodeEeprom(m_eeprom).value_or(EepromContents{});
-    m_uart.Line() = sim::LineSettings{};
+    m_uart.Line() = sim::LineSettings{};  // a 16 ms latency timer and no event character
     m_uart.Wire().Clear();
-    m_latencyMs = 16;
     return m_enumerated != before;
 }
 
@@ -235,6 +233,14 @@ std::optional<std::vector<uint8_t>> EmulatedChip::VendorRequest(const ControlSet
             return ForPortA(setup.index) && SetData(setup.value) ? std::optional(none)
                                                                  : std::nullopt;
         case kSetEventChar:
+            // The character in the low byte, enabled by bit 8. From the next byte on, the chip
+            // hands on what it holds as soon as that character arrives.
+            if (!ForPortA(setup.index) || (setup.value & 0xFE00) != 0) {
+                return std::nullopt;
+            }
+            m_uart.Line().hold.eventChar = static_cast<char>(setup.value & 0xFF);
+            m_uart.Line().hold.eventCharEnabled = (setup.value & 0x100) != 0;
+            return none;
         case kSetErrorChar:
             return ForPortA(setup.index) ? std::optional(none) : std::nullopt;
         case kPollModemStatus:
@@ -246,13 +252,13 @@ std::optional<std::vector<uint8_t>> EmulatedChip::VendorRequest(const ControlSet
             if (!ForPortA(setup.index) || setup.value == 0 || setup.value > 255) {
                 return std::nullopt;
             }
-            m_latencyMs = static_cast<uint8_t>(setup.value);
+            m_uart.Line().hold.latencyTimerMs = static_cast<uint8_t>(setup.value);
             return none;
         case kGetLatencyTimer:
             if (!ForPortA(setup.index) || setup.length != 1) {
                 return std::nullopt;
             }
-            return std::vector<uint8_t>{m_latencyMs};
+            return std::vector<uint8_t>{LatencyTimerMs()};
         case kReadEeprom: {
             if (setup.length != 2) {
                 return std::nullopt;
@@ -339,17 +345,18 @@ bool EmulatedChip::SetFlowControl(uint16_t value, uint16_t index)
 void EmulatedChip::BulkOut(std::span<const uint8_t> bytes, Clock::time_point now)
 {
     m_uart.HostWrites(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
-                      now, m_paced);
+                      now, m_paced, /*chipHolds=*/true);
 }
 
-Clock::time_point EmulatedChip::LatencyDeadline(Clock::time_point since) const
+Clock::time_point EmulatedChip::BulkInDueAt(Clock::time_point since, Clock::time_point now) const
 {
-    return since + std::chrono::milliseconds(m_latencyMs);
+    const Clock::time_point timerRunsOut = since + std::chrono::milliseconds(LatencyTimerMs());
+    return std::min(timerRunsOut, m_uart.Wire().NextArrival(now).value_or(timerRunsOut));
 }
 
 bool EmulatedChip::BulkInDue(Clock::time_point since, Clock::time_point now)
 {
-    return m_uart.Wire().Ready(now) > 0 || now >= LatencyDeadline(since);
+    return m_uart.Wire().Ready(now) > 0 || now >= BulkInDueAt(since, now);
 }
 
 std::vector<uint8_t> EmulatedChip::BulkIn(std::size_t capacity, Clock::time_point now)

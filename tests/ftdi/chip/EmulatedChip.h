@@ -7,7 +7,10 @@
 // wrong direction or with the wrong length, one for another port, a baud divisor below 2 or
 // word lengths, parities and stop bits it lacks are refused: the control pipe stalls and the
 // request is counted. A baud divisor sets the rate that divisor really gives, and the meter
-// hears only what arrives at its own line settings and outside a break.
+// hears only what arrives at its own line settings and outside a break. What the meter sends
+// waits in the chip until 62 bytes wait, the latency timer runs out or the event character
+// arrives (sim/bus/ReceiveWire.h); an IN transfer with nothing to hand on completes with the
+// status bytes alone when the timer runs out.
 //
 // Not thread-safe: the bus that owns the chip serialises every call.
 #pragma once
@@ -69,15 +72,18 @@ public:
     // Whether an IN transfer waiting since `since` completes now: the chip has bytes, or its
     // latency timer has run out and it sends its status bytes alone.
     bool BulkInDue(Clock::time_point since, Clock::time_point now);
-    // When the latency timer of an IN transfer waiting since `since` runs out.
-    Clock::time_point LatencyDeadline(Clock::time_point since) const;
+    // When an IN transfer waiting since `since` completes, unless the host writes first: the
+    // chip hands on bytes it holds, or the transfer's latency timer runs out.
+    Clock::time_point BulkInDueAt(Clock::time_point since, Clock::time_point now) const;
     // The packets that complete an IN transfer of `capacity` bytes: each opens with the two
     // status bytes, then up to 62 data bytes.
     std::vector<uint8_t> BulkIn(std::size_t capacity, Clock::time_point now);
 
     // ---- As a test sees it ------------------------------------------------------------------
     const sim::LineSettings& Line() { return m_uart.Line(); }
-    uint8_t LatencyTimerMs() const { return m_latencyMs; }
+    uint8_t LatencyTimerMs() const { return m_uart.Line().hold.latencyTimerMs; }
+    // Bytes from the meter that the chip holds back from the host now.
+    std::size_t HeldBytes() const { return m_uart.Wire().Held(Clock::now()); }
     std::pair<uint8_t, uint8_t> XonXoff() const { return {m_xon, m_xoff}; }
     unsigned BreaksSent() const { return m_breaks; }
     unsigned RefusedRequests() const { return m_refused; }
@@ -102,7 +108,6 @@ private:
     EepromContents m_enumerated;  // what the chip enumerated with
     bool m_refusesEepromWrites;
     bool m_paced;
-    uint8_t m_latencyMs = 16;  // latency timer [ms]; the chip's power-on value
     uint8_t m_xon = 0;
     uint8_t m_xoff = 0;
     uint8_t m_modemControl = 0;  // DTR in bit 0, RTS in bit 1

@@ -452,7 +452,7 @@ int EmulatedUsbBus::ReapUrb(Attachment& attachment, UMockdevIoctlData* arg,
         if (waited || ++attachment.emptyReaps <= kSpinLimit || attachment.pendingIn.empty()) {
             return EAGAIN;
         }
-        const auto due = chip.LatencyDeadline(attachment.pendingIn.front().since);
+        const auto due = chip.BulkInDueAt(attachment.pendingIn.front().since, now);
         lock.unlock();
         std::this_thread::sleep_for(std::min<Clock::duration>(due - now, kReapPatience));
         lock.lock();

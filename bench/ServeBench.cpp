@@ -27,7 +27,7 @@
 
 #include "ToolRun.h"
 #include "serve/Journal.h"
-#include "serve/UtcTime.h"
+#include "service/UtcTime.h"
 
 namespace {
 
@@ -120,7 +120,7 @@ void JournalBacklog(const std::filesystem::path& dataDir)
         const auto start = std::chrono::system_clock::now() - std::chrono::seconds(kBacklogSeconds);
         for (int k = 0; k < kBacklogSeconds; ++k) {
             tavrin::serve::Reading reading;
-            reading.time = tavrin::serve::UtcTimeText(start + std::chrono::seconds(k));
+            reading.time = tavrin::service::UtcTimeText(start + std::chrono::seconds(k));
             reading.serial = serial;
             reading.name = serial;
             reading.wavelength = 405;

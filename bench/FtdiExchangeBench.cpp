@@ -12,7 +12,7 @@
 #include "EmulatedUsbBus.h"
 #include "PowerQuery.h"
 #include "UnderUmockdev.h"
-#include "ftd2xx/ftdi/FtdiDriver.h"
+#include "drivers/ftdi/FtdiDriver.h"
 
 namespace tavrin {
 namespace {

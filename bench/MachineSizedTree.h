@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "SysfsTree.h"
-#include "ftd2xx/tty/SysfsAdapters.h"
+#include "drivers/tty/SysfsAdapters.h"
 
 namespace tavrin::bench {
 

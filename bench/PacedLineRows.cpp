@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "SpeedRows.h"
-#include "bus/SimBus.h"
-#include "bus/SimConfig.h"
-#include "ftd2xx/sim/SimBackend.h"
 #include "link/CTavrinComm.h"
 #include "link/Framing.h"
 #include "replies/Measurements.h"
+#include "sim/bus/SimBus.h"
+#include "sim/bus/SimConfig.h"
+#include "sim/driver/SimDriver.h"
 #include "sim/MeterEmulator.h"
 
 namespace tavrin::bench {
@@ -57,7 +57,7 @@ struct PacedMeter {
     }
     bool Ready() { return comm.IsActive(0) && comm.Record(0)->LinkOpen == 1; }
 
-    std::unique_ptr<FtDriver> driver = CreateSimDriver();
+    std::unique_ptr<FtDriver> driver = sim::CreateSimDriver();
     CTavrinComm comm{*driver, SleepMilliseconds};
 };
 

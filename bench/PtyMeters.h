@@ -11,7 +11,7 @@
 
 #include "PtyMeter.h"
 #include "SysfsTree.h"
-#include "ftd2xx/tty/TtyDriver.h"
+#include "drivers/tty/TtyDriver.h"
 #include "link/CTavrinComm.h"
 
 namespace tavrin {

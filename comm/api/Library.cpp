@@ -4,8 +4,8 @@
 #include <memory>
 #include <mutex>
 
-#include "ftd2xx/DriverFactory.h"
-#include "settings/UserSettings.h"
+#include "drivers/DriverFactory.h"
+#include "store/UserSettings.h"
 #include "trace/TraceFromEnvironment.h"
 
 namespace tavrin::api {

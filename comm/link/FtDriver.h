@@ -5,11 +5,14 @@
 // operation names, arguments, constants and status values (0 is success), so that the
 // vendor's library could stand in for our backends unchanged. The declarations are ours.
 //
-// Backends (platform/ftd2xx/): tty (kernel USB-serial driver), d2xx (the vendor's library on
-// Windows), sim (emulated meters), and a scripted fake in the tests.
+// Backends (platform/drivers/): tty (kernel USB-serial driver), d2xx (the vendor's library on
+// Windows), ftdi (libftdi on Linux), sim (emulated meters, sim/driver/), and a scripted fake in
+// the tests. What they share (a table of handles, the checks of the arguments, a trace of what
+// fails) is in link/driver/.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "TavrinComm.h"
 
@@ -40,13 +43,23 @@ inline constexpr DWORD FT_LIST_BY_INDEX = 0x40000000;
 // FT_OpenEx flags; also the "what to list" part of FT_ListDevices.
 inline constexpr DWORD FT_OPEN_BY_SERIAL_NUMBER = 1;
 
-// FT_SetDataCharacteristics values.
+// FT_SetDataCharacteristics values. The library sets 8 data bits, 1 stop bit and no parity;
+// the others are those the adapter's chip has besides.
 inline constexpr uint8_t FT_BITS_8 = 8;
+inline constexpr uint8_t FT_BITS_7 = 7;
 inline constexpr uint8_t FT_STOP_BITS_1 = 0;
+inline constexpr uint8_t FT_STOP_BITS_2 = 2;
 inline constexpr uint8_t FT_PARITY_NONE = 0;
+inline constexpr uint8_t FT_PARITY_ODD = 1;
+inline constexpr uint8_t FT_PARITY_EVEN = 2;
+inline constexpr uint8_t FT_PARITY_MARK = 3;
+inline constexpr uint8_t FT_PARITY_SPACE = 4;
 
-// FT_SetFlowControl values.
+// FT_SetFlowControl values. The library sets none; the others are the chip's handshakes.
 inline constexpr uint16_t FT_FLOW_NONE = 0x0000;
+inline constexpr uint16_t FT_FLOW_RTS_CTS = 0x0100;
+inline constexpr uint16_t FT_FLOW_DTR_DSR = 0x0200;
+inline constexpr uint16_t FT_FLOW_XON_XOFF = 0x0400;
 
 // FT_Purge masks.
 inline constexpr DWORD FT_PURGE_RX = 1;
@@ -94,6 +107,12 @@ public:
     // list what their system has already settled (sysfs, libusb, the simulated bus) need
     // none, and the fast timing leaves the pauses out for them.
     virtual bool NeedsListingPauses() const { return true; }
+
+    // Not an operation of the vendor's driver either, which keeps such things to itself: what
+    // the system said when the last operation failed ("/dev/ttyUSB0: open: Permission
+    // denied"), for the trace, or empty when the backend has nothing to add to the status.
+    // Asked right after the operation that failed.
+    virtual std::string LastFailureText() { return {}; }
 };
 
 }  // namespace tavrin

@@ -1,9 +1,10 @@
 // What a driver listing call asks for, read from its flags.
 //
 // The library lists adapters in two ways only: the number of adapters, and the serial number
-// of the adapter at an index. Every backend reads the flags here, so that all of them take the
-// same two requests and answer anything else (a listing by description or location, a mix of
-// flags) alike, with FT_NOT_SUPPORTED.
+// of the adapter at an index. The backends read the flags here (through link/driver/DriverBase.h)
+// and so does the tests' scripted driver, so that all of them take the same two requests and
+// answer anything else (a listing by description or location, a mix of flags) alike, with
+// FT_NOT_SUPPORTED.
 #pragma once
 
 #include "link/FtDriver.h"

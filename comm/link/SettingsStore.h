@@ -5,7 +5,7 @@
 // strings: a store must give back exactly the bytes it was given, except where the system
 // keeps wide characters (the Windows registry gives back ASCII unchanged and other bytes as
 // the ANSI code page made them). Backends: an INI file per user on Linux and the registry on
-// Windows (platform/settings/), and an in-memory store in the tests.
+// Windows (platform/store/), and an in-memory store in the tests.
 #pragma once
 
 #include <optional>

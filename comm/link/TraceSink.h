@@ -2,8 +2,9 @@
 //
 // The trace is off unless a sink is installed; then the library hands it a line for every
 // frame written, reply line received or refused, change of a meter's LinkStatus bits and
-// adapter taken in or pruned, and the driver backend adds what the system told it (its errno
-// text). The library calls the sink only from inside an export, so one call at a time.
+// adapter taken in or pruned, and the driver adds a line for each of its operations that fails,
+// with what the system told the backend (link/driver/TracingDriver.h). The library calls the
+// sink only from inside an export, so one call at a time.
 // Backends: a file or stderr chosen by TAVRIN_TRACE (platform/trace/), a line collector in
 // the tests.
 #pragma once

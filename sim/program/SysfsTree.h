@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "bus/SimConfig.h"
+#include "sim/bus/SimConfig.h"
 
 namespace tavrin::sim {
 

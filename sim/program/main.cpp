@@ -25,7 +25,7 @@
 #include "ProgramArguments.h"
 #include "PtyMeter.h"
 #include "SysfsTree.h"
-#include "bus/SimConfig.h"
+#include "sim/bus/SimConfig.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "ftd2xx/tty/SysfsAdapters.h"
+#include "drivers/tty/SysfsAdapters.h"
 
 namespace tavrin::test {
 

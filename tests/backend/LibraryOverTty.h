@@ -25,9 +25,7 @@ inline std::string WithCheckDigits(const std::string& text)
 
 class LibraryOverTty : public ::testing::Test {
 protected:
-    explicit LibraryOverTty(ListingSeams seams = {})
-        : driver(system.Roots(), nullptr, std::move(seams))
-    {}
+    explicit LibraryOverTty(ListingSeams seams = {}) : driver(system.Roots(), std::move(seams)) {}
 
     void UseTiming(TimingMode timing) { comm.Timing = timing; }
 

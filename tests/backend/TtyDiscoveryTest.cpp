@@ -9,8 +9,8 @@
 
 #include "FakeTtySystem.h"
 #include "TtyTestHelpers.h"
-#include "ftd2xx/DriverFactory.h"
-#include "ftd2xx/tty/TtyBackend.h"
+#include "drivers/DriverFactory.h"
+#include "drivers/tty/TtyBackend.h"
 
 namespace tavrin::test {
 namespace {

@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ftd2xx/tty/TtyDriver.h"
+#include "drivers/tty/TtyDriver.h"
 
 namespace tavrin::test {
 

@@ -1,17 +1,20 @@
 // What the tty backend tells the trace: the system call that failed on a port and its errno
-// text, which the driver's status alone cannot carry ("not opened" says nothing of why).
+// text, which the driver's status alone cannot carry ("not opened" says nothing of why), on
+// the line that names the backend, the operation and its status.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "FakeTtySystem.h"
 #include "TtyTestHelpers.h"
 #include "fakes/TraceLines.h"
+#include "link/driver/TracingDriver.h"
 
 namespace tavrin::test {
 namespace {
@@ -31,7 +34,7 @@ TEST(TtyTrace, FailedOpenOfThePortSaysWhy)
         const char* name;
         // Keeps the port from opening; `other` is a second driver of this system.
         std::function<void(FakeTtySystem& system, TtyDriver& other)> arrange;
-        std::string traced;  // after "tty <node>: "
+        std::string traced;  // after "tty FT_SetBaudRate: FT_DEVICE_NOT_OPENED: <node>: "
         bool superuserOpensIt = false;
     };
     const Case cases[] = {
@@ -65,23 +68,25 @@ TEST(TtyTrace, FailedOpenOfThePortSaysWhy)
         TtyDriver other(system.Roots());
         c.arrange(system, other);
         testing::TraceLines trace;
-        TtyDriver driver(system.Roots(), &trace);
+        TracingDriver driver(std::make_unique<TtyDriver>(system.Roots()), "tty", trace);
         EXPECT_NE(driver.FT_SetBaudRate(OpenBySerial(driver, "METER1"), 19200), FT_OK);
         EXPECT_EQ(trace.lines,
-                  (std::vector<std::string>{"tty " + Node(system).string() + ": " + c.traced}));
+                  (std::vector<std::string>{"tty FT_SetBaudRate: FT_DEVICE_NOT_OPENED: " +
+                                            Node(system).string() + ": " + c.traced}));
     }
 }
 
-TEST(TtyTrace, OperationsThatSucceedOrFailWithoutASystemCallTraceNothing)
+TEST(TtyTrace, SucceedingOperationsTraceNothingAndAFailureWithoutASystemCallItsStatusAlone)
 {
     FakeTtySystem system;
     system.Add(kMeter);
     testing::TraceLines trace;
-    TtyDriver driver(system.Roots(), &trace);
+    TracingDriver driver(std::make_unique<TtyDriver>(system.Roots()), "tty", trace);
     const FT_HANDLE handle = OpenBySerial(driver, "METER1");
     ASSERT_EQ(ConfigureLine(driver, handle), FT_OK);
-    EXPECT_EQ(driver.FT_SetBaudRate(handle, 12345), FT_INVALID_BAUD_RATE);
     EXPECT_TRUE(trace.lines.empty()) << ::testing::PrintToString(trace.lines);
+    EXPECT_EQ(driver.FT_SetBaudRate(handle, 12345), FT_INVALID_BAUD_RATE);
+    EXPECT_EQ(trace.lines, (std::vector<std::string>{"tty FT_SetBaudRate: FT_INVALID_BAUD_RATE"}));
 }
 
 }  // namespace

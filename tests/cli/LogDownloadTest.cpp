@@ -9,7 +9,7 @@
 #include <map>
 #include <sstream>
 
-#include "bus/SimConfig.h"
+#include "sim/bus/SimConfig.h"
 #include "SimEnvironment.h"
 #include "sim/MeterEmulator.h"
 

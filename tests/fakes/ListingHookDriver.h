@@ -8,11 +8,11 @@
 #include <functional>
 #include <utility>
 
-#include "link/FtDriver.h"
+#include "link/driver/ForwardingDriver.h"
 
 namespace tavrin::testing {
 
-class ListingHookDriver final : public FtDriver {
+class ListingHookDriver final : public ForwardingDriver {
 public:
     explicit ListingHookDriver(FtDriver& driver)
         : needsListingPauses(driver.NeedsListingPauses()), m_driver(driver)
@@ -31,63 +31,14 @@ public:
         if ((flags & FT_LIST_BY_INDEX) != 0 && m_hook) {
             m_hook(m_listings++);
         }
-        return m_driver.FT_ListDevices(arg1, arg2, flags);
+        return ForwardingDriver::FT_ListDevices(arg1, arg2, flags);
     }
-    FT_STATUS FT_OpenEx(void* arg, DWORD flags, FT_HANDLE* handle) override
-    {
-        return m_driver.FT_OpenEx(arg, flags, handle);
-    }
-    FT_STATUS FT_Close(FT_HANDLE handle) override { return m_driver.FT_Close(handle); }
-    FT_STATUS FT_EE_Read(FT_HANDLE handle, FT_PROGRAM_DATA* data) override
-    {
-        return m_driver.FT_EE_Read(handle, data);
-    }
-    FT_STATUS FT_EE_Program(FT_HANDLE handle, FT_PROGRAM_DATA* data) override
-    {
-        return m_driver.FT_EE_Program(handle, data);
-    }
-    FT_STATUS FT_SetBaudRate(FT_HANDLE handle, DWORD baudRate) override
-    {
-        return m_driver.FT_SetBaudRate(handle, baudRate);
-    }
-    FT_STATUS FT_SetDataCharacteristics(FT_HANDLE handle, uint8_t wordLength, uint8_t stopBits,
-                                        uint8_t parity) override
-    {
-        return m_driver.FT_SetDataCharacteristics(handle, wordLength, stopBits, parity);
-    }
-    FT_STATUS FT_SetFlowControl(FT_HANDLE handle, uint16_t flowControl, uint8_t xon,
-                                uint8_t xoff) override
-    {
-        return m_driver.FT_SetFlowControl(handle, flowControl, xon, xoff);
-    }
-    FT_STATUS FT_Purge(FT_HANDLE handle, DWORD mask) override
-    {
-        return m_driver.FT_Purge(handle, mask);
-    }
-    FT_STATUS FT_SetTimeouts(FT_HANDLE handle, DWORD readTimeoutMs, DWORD writeTimeoutMs) override
-    {
-        return m_driver.FT_SetTimeouts(handle, readTimeoutMs, writeTimeoutMs);
-    }
-    FT_STATUS FT_GetStatus(FT_HANDLE handle, DWORD* rxBytes, DWORD* txBytes,
-                           DWORD* eventWord) override
-    {
-        return m_driver.FT_GetStatus(handle, rxBytes, txBytes, eventWord);
-    }
-    FT_STATUS FT_Read(FT_HANDLE handle, void* buffer, DWORD count, DWORD* bytesRead) override
-    {
-        return m_driver.FT_Read(handle, buffer, count, bytesRead);
-    }
-    FT_STATUS FT_Write(FT_HANDLE handle, const void* buffer, DWORD count,
-                       DWORD* bytesWritten) override
-    {
-        return m_driver.FT_Write(handle, buffer, count, bytesWritten);
-    }
-    FT_STATUS FT_SetBreakOn(FT_HANDLE handle) override { return m_driver.FT_SetBreakOn(handle); }
-    FT_STATUS FT_SetBreakOff(FT_HANDLE handle) override { return m_driver.FT_SetBreakOff(handle); }
-    FT_STATUS FT_CyclePort(FT_HANDLE handle) override { return m_driver.FT_CyclePort(handle); }
     bool NeedsListingPauses() const override { return needsListingPauses; }
 
     bool needsListingPauses;
+
+protected:
+    FtDriver& Target() override { return m_driver; }
 
 private:
     FtDriver& m_driver;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "EmulatedUsbBus.h"
-#include "ftd2xx/ftdi/FtdiDriver.h"
+#include "drivers/ftdi/FtdiDriver.h"
 #include "fakes/ProgramDataBlock.h"
 
 namespace tavrin::ftdi_chip::testing {

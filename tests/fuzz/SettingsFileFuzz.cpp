@@ -13,8 +13,8 @@
 #include <string>
 #include <string_view>
 
-#include "settings/IniDocument.h"
-#include "settings/IniEscape.h"
+#include "store/IniDocument.h"
+#include "store/IniEscape.h"
 
 namespace {
 

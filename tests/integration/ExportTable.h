@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "MarkedOutputs.h"
-#include "bus/Eeprom.h"
-#include "bus/SimAdapter.h"
+#include "sim/bus/Eeprom.h"
+#include "sim/bus/SimAdapter.h"
 #include "sim/MeterEmulator.h"
 
 namespace tavrin::integration {

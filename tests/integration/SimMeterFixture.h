@@ -17,7 +17,7 @@
 
 #include "LibraryCycles.h"
 #include "TavrinComm.h"
-#include "bus/SimBus.h"
+#include "sim/bus/SimBus.h"
 
 namespace tavrin::integration {
 

@@ -17,7 +17,7 @@
 #include "fakes/FakeFtDriver.h"
 #include "link/CTavrinCommApp.h"
 #include "link/MeterNames.h"
-#include "settings/IniSettingsStore.h"
+#include "store/IniSettingsStore.h"
 
 namespace tavrin {
 namespace {

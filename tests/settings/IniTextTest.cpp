@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <string>
 
-#include "settings/IniDocument.h"
-#include "settings/IniEscape.h"
+#include "store/IniDocument.h"
+#include "store/IniEscape.h"
 
 namespace tavrin {
 namespace {

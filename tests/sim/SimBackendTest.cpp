@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "bus/SimBus.h"
 #include "fakes/ProgramDataBlock.h"
-#include "ftd2xx/sim/SimBackend.h"
 #include "link/Crc8.h"
+#include "sim/bus/SimBus.h"
+#include "sim/driver/SimDriver.h"
 
 namespace tavrin::sim {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <ostream>
 
-#include "bus/SimConfig.h"
+#include "sim/bus/SimConfig.h"
 
 namespace tavrin::sim {
 namespace {

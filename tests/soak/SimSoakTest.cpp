@@ -21,9 +21,9 @@
 
 #include "fakes/MeterFixture.h"
 #include "fakes/TableInvariants.h"
-#include "ftd2xx/sim/SimBackend.h"
-#include "ftd2xx/sim/bus/SimBus.h"
 #include "link/CTavrinComm.h"
+#include "sim/bus/SimBus.h"
+#include "sim/driver/SimDriver.h"
 
 namespace tavrin {
 namespace {
@@ -72,7 +72,7 @@ protected:
     SimSoak()
     {
         bus.Configure(sim::ParseSimConfig("meters=" + std::to_string(kMeters) + ";pace=off"));
-        driver = CreateSimDriver();
+        driver = sim::CreateSimDriver();
         comm = std::make_unique<CTavrinComm>(*driver, [](uint32_t) {});
         serials = bus.ListedSerials();
         std::cout << "sim soak seed " << seed << " (TAVRIN_SOAK_SEED), " << faultCycles

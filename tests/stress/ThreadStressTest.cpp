@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "TavrinComm.h"
-#include "bus/SimBus.h"
+#include "sim/bus/SimBus.h"
 
 namespace tavrin::stress {
 namespace {

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "bus/SimBus.h"
+#include "sim/bus/SimBus.h"
 #include "windows/ScratchUserKey.h"
 
 namespace tavrin::testing {

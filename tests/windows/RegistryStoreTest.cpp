@@ -8,7 +8,7 @@
 #include <set>
 #include <string>
 
-#include "settings/RegistrySettingsStore.h"
+#include "store/RegistrySettingsStore.h"
 #include "windows/ScratchUserKey.h"
 
 namespace tavrin::testing {

@@ -8,7 +8,7 @@
 #include "app/Errors.h"
 #include "app/UsageMessages.h"
 #include "commands/Commands.h"
-#include "ftd2xx/DriverNames.h"
+#include "drivers/DriverNames.h"
 #include "system/LibraryVersion.h"
 
 namespace {

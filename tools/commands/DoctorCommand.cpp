@@ -16,7 +16,7 @@
 #include "commands/Commands.h"
 #include "doctor/Report.h"
 #include "doctor/SystemBackend.h"
-#include "ftd2xx/DriverNames.h"
+#include "drivers/DriverNames.h"
 #include "session/DriverBackend.h"
 #include "session/MeterSelection.h"
 #include "session/Session.h"

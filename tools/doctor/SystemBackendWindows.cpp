@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "ftd2xx/d2xx/D2xxFunctions.h"
+#include "drivers/d2xx/D2xxFunctions.h"
 #include "system/DriverLibrary.h"
 #include "win/LoadedModule.h"
 

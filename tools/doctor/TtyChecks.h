@@ -2,7 +2,7 @@
 #pragma once
 
 #include "doctor/Report.h"
-#include "ftd2xx/tty/SysfsAdapters.h"
+#include "drivers/tty/SysfsAdapters.h"
 
 namespace tavrin::cli {
 

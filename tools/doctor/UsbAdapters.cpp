@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "ftd2xx/tty/SysfsAdapters.h"
+#include "drivers/tty/SysfsAdapters.h"
 #include "link/AdapterIds.h"
 
 namespace tavrin::cli {

@@ -1,7 +1,7 @@
 #include "session/DriverBackend.h"
 
 #include "app/Errors.h"
-#include "ftd2xx/DriverNames.h"
+#include "drivers/DriverNames.h"
 
 namespace tavrin::cli {
 

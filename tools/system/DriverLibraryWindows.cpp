@@ -1,7 +1,7 @@
 #include <windows.h>
 
-#include "ftd2xx/DriverNames.h"
-#include "ftd2xx/d2xx/D2xxFunctions.h"
+#include "drivers/DriverNames.h"
+#include "drivers/d2xx/D2xxFunctions.h"
 #include "system/DriverLibrary.h"
 #include "win/LoadedModule.h"
 

@@ -1,7 +1,7 @@
 #include "system/MeterPort.h"
 
-#include "ftd2xx/DriverNames.h"
-#include "ftd2xx/tty/SysfsAdapters.h"
+#include "drivers/DriverNames.h"
+#include "drivers/tty/SysfsAdapters.h"
 #include "system/PortHolders.h"
 
 namespace tavrin::cli {

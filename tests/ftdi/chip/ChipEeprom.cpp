@@ -1,6 +1,6 @@
 #include "ChipEeprom.h"
 
-#include "ftd2xx/ftdi/EepromChecksum.h"
+#include "drivers/ftdi/EepromChecksum.h"
 
 namespace tavrin::ftdi_chip {
 

@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "ChipEeprom.h"
-#include "bus/SimAdapter.h"
-#include "bus/SimConfig.h"
+#include "sim/bus/SimAdapter.h"
+#include "sim/bus/SimConfig.h"
 
 namespace tavrin::ftdi_chip {
 

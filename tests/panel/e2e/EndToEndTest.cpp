@@ -19,7 +19,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "bus/SimBus.h"
+#include "sim/bus/SimBus.h"
 #include "loader/LibrarySearch.h"
 #include "logic/LibraryServices.h"
 #include "ui/CQX7300ControlPanelDlg.h"

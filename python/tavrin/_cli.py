@@ -122,6 +122,8 @@ def check_watch(args):
         args.duration = decimal_number("--duration", args.duration)
         if not SHORTEST_INTERVAL_S <= args.duration <= LONGEST_DURATION_S:
             raise ValueError("--duration must be from 0.1 to 1000000000 seconds")
+    if args.all and getattr(args, "meter", None) is not None:
+        raise ValueError("--all watches every meter: leave out --meter")
     if args.format is not None:
         if args.format not in WATCH_FORMATS:
             raise ValueError(f"--format: '{args.format}' is not csv, json or influx")
@@ -709,8 +711,6 @@ def open_all_meters(meters):
 
 
 def run_watch(meters, args):
-    if args.all and args.meter is not None:
-        raise UsageError("watch", "--all watches every meter: leave out --meter")
     chosen = open_all_meters(meters) if args.all else [open_meter(meters, args.meter)]
     watched = [Watched(meters, meter) for meter in chosen]
     rows = args.format is not None or not sys.stdout.isatty()

@@ -162,7 +162,7 @@ def test_python_and_the_tavrin_program_say_the_same(arguments, tmp_path):
 
 def skeleton(line):
     """A row of watch with its numbers and times left out: what both programs write alike."""
-    return re.sub(r'(?:(?<=[=:,])|^)"?[0-9][0-9.e+:TZ-]*"?', "#", line)
+    return re.sub(r'(?:(?<=[=:, ])|^)"?[0-9][0-9.e+:TZ-]*"?', "#", line)
 
 
 def test_watch_all_rows_for_other_programs_as_the_tavrin_program_writes_them(tmp_path):

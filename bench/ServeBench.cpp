@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "ProcessFigures.h"
 #include "ToolRun.h"
 #include "serve/Journal.h"
 #include "service/UtcTime.h"
@@ -36,25 +37,11 @@ using tavrin::test::BackgroundProgram;
 using tavrin::test::BackgroundStreams;
 using tavrin::test::FreePort;
 using tavrin::test::TempDir;
+using tavrin::bench::CpuSeconds;
+using tavrin::bench::Percentile;
 
 constexpr int kMeters = 16;
 constexpr int kBacklogSeconds = 600;
-
-// CPU seconds (user + system) of a process so far, from /proc.
-double CpuSeconds(int pid)
-{
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), {});
-    std::istringstream fields(text.substr(text.rfind(')') + 2));
-    std::string field;
-    long ticks = 0;
-    for (int k = 3; k <= 15 && fields >> field; ++k) {
-        if (k == 14 || k == 15) {
-            ticks += std::stol(field);
-        }
-    }
-    return static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
 
 // "2025-03-14T09:26:53.589Z" as a time point.
 std::chrono::system_clock::time_point ParseTime(const std::string& text)
@@ -99,15 +86,6 @@ void OnMessage(mosquitto*, void* object, const mosquitto_message* message)
         collector.latencies.push_back(
             std::chrono::duration<double, std::milli>(now - taken).count());
     }
-}
-
-double Percentile(std::vector<double> values, double share)
-{
-    if (values.empty()) {
-        return 0.0;
-    }
-    std::sort(values.begin(), values.end());
-    return values[static_cast<std::size_t>(share * static_cast<double>(values.size() - 1))];
 }
 
 // Ten minutes of readings for each meter, as the service journals them during an outage.

@@ -140,8 +140,7 @@ void Fleet(int seconds, int stations, int meters)
     for (auto& serve : serves) {
         serve->WaitForLog("ready", 60s);
     }
-    std::printf("fleet: %d stations x %d meters, %d s, one collector\n", stations, meters,
-                seconds);
+    std::printf("fleet: %d stations x %d meters, %d s, one collector\n", stations, meters, seconds);
     std::fflush(stdout);
     DatabaseLook look(db);
     const double cpuStart = CpuSeconds(collect.Program().Pid());
@@ -177,8 +176,8 @@ void Fleet(int seconds, int stations, int meters)
     std::printf("  readings journaled %lld, stored %lld, lost %lld\n",
                 static_cast<long long>(journaled), static_cast<long long>(stored),
                 static_cast<long long>(journaled - stored));
-    std::printf("  collector CPU %.2f %% of one core (%.1f s in %.0f s)\n", 100.0 * cpu / wall,
-                cpu, wall);
+    std::printf("  collector CPU %.2f %% of one core (%.1f s in %.0f s)\n", 100.0 * cpu / wall, cpu,
+                wall);
     std::printf("  lag behind the newest reading: median %.2f s, p99 %.2f s, largest %.2f s\n",
                 lag.median, lag.p99, lag.largest);
     std::printf("  database %.1f MB, %.1f MB per million readings\n", bytes / 1e6,
@@ -205,12 +204,12 @@ public:
         ++m_seq;
         for (std::size_t k = 0; k < m_topics.size(); ++k) {
             const std::string time = tavrin::service::UtcTimeText(NowMs());
-            m_publisher.Publish(m_topics[k], "{\"seq\":" + std::to_string(m_seq) + ",\"time\":\"" +
-                                                 time +
-                                                 "\",\"power_W\":0.85,\"irradiance_W_per_cm2\":"
-                                                 "0.85,\"temperature_C\":24.0,\"wavelength_nm\":405}");
-            std::this_thread::sleep_until(start + 1s * (static_cast<double>(k + 1) /
-                                                        static_cast<double>(m_topics.size())));
+            m_publisher.Publish(m_topics[k],
+                                "{\"seq\":" + std::to_string(m_seq) + ",\"time\":\"" + time +
+                                    "\",\"power_W\":0.85,\"irradiance_W_per_cm2\":"
+                                    "0.85,\"temperature_C\":24.0,\"wavelength_nm\":405}");
+            std::this_thread::sleep_until(
+                start + 1s * (static_cast<double>(k + 1) / static_cast<double>(m_topics.size())));
         }
     }
 
@@ -242,10 +241,11 @@ void Limit()
         const double wall = std::chrono::duration<double>(Clock::now() - start).count();
         const double cpu = CpuSeconds(collect.Program().Pid()) - cpuStart;
         const double p99 = Percentile(lags, 0.99);
-        std::printf("  %5d stations (%6d readings/s asked, %8.0f stored/s): collector CPU "
-                    "%5.1f %%, lag p99 %.2f s\n",
-                    stations, stations * 8, static_cast<double>(look.Readings()) / wall,
-                    100.0 * cpu / wall, p99);
+        std::printf(
+            "  %5d stations (%6d readings/s asked, %8.0f stored/s): collector CPU "
+            "%5.1f %%, lag p99 %.2f s\n",
+            stations, stations * 8, static_cast<double>(look.Readings()) / wall, 100.0 * cpu / wall,
+            p99);
         std::fflush(stdout);
         collect.Stop();
         if (p99 > kLagLimit) {

@@ -33,12 +33,12 @@
 namespace {
 
 using namespace std::chrono_literals;
+using tavrin::bench::CpuSeconds;
+using tavrin::bench::Percentile;
 using tavrin::test::BackgroundProgram;
 using tavrin::test::BackgroundStreams;
 using tavrin::test::FreePort;
 using tavrin::test::TempDir;
-using tavrin::bench::CpuSeconds;
-using tavrin::bench::Percentile;
 
 constexpr int kMeters = 16;
 constexpr int kBacklogSeconds = 600;

@@ -25,6 +25,7 @@ packages=(
 )
 windows_packages=(
     cmake ninja-build
+    python3       # reads the library's exports from its header when a build is configured
     googletest    # GoogleTest's sources, compiled for Windows by the cross builds
     libcli11-dev  # the tavrin tool's command-line parser (headers only)
     libtomlplusplus-dev  # tavrin serve's configuration file (headers only there)

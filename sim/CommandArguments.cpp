@@ -2,23 +2,11 @@
 
 #include <bit>
 
+#include "link/HexDigits.h"
+
 namespace tavrin::sim {
 
 namespace {
-
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    return -1;
-}
 
 bool StartsWithMarker(std::string_view text)
 {
@@ -47,18 +35,10 @@ std::optional<uint32_t> ParseDecimal(std::string_view text, uint32_t max)
 
 std::optional<uint32_t> ParseHex(std::string_view text, std::size_t count)
 {
-    if (text.size() != count || count > 8) {
+    if (text.size() != count) {
         return std::nullopt;
     }
-    uint32_t value = 0;
-    for (char c : text) {
-        const int digit = HexValue(c);
-        if (digit < 0) {
-            return std::nullopt;
-        }
-        value = (value << 4) | static_cast<uint32_t>(digit);
-    }
-    return value;
+    return ParseHexDigits(text);
 }
 
 std::optional<uint16_t> ParseMarkedWord(std::string_view text)

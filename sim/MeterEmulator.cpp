@@ -13,28 +13,15 @@ constexpr std::string_view kRefused = "Err";
 // The one command a terminal user may type without check digits.
 constexpr std::string_view kUnframedHex = "Hex";
 
-int UppercaseHexValue(char c)
-{
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 // The command text of a frame whose check digits are right.
 std::optional<std::string_view> CheckedText(std::string_view line)
 {
     if (line.size() < 3) {
         return std::nullopt;
     }
-    const int high = UppercaseHexValue(line[line.size() - 2]);
-    const int low = UppercaseHexValue(line[line.size() - 1]);
+    const auto check = FromCheckDigits(line[line.size() - 2], line[line.size() - 1]);
     const std::string_view text = line.substr(0, line.size() - 2);
-    if (high < 0 || low < 0 || text.find('\0') != std::string_view::npos ||
-        Crc8(text) != high * 16 + low) {
+    if (!check || text.find('\0') != std::string_view::npos || Crc8(text) != *check) {
         return std::nullopt;
     }
     return text;

@@ -18,17 +18,6 @@ std::string FrameReply(std::string_view text)
     return line;
 }
 
-std::string HexDigits(uint32_t value, int digits)
-{
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string text(static_cast<std::size_t>(digits), '0');
-    for (int i = digits - 1; i >= 0; --i) {
-        text[static_cast<std::size_t>(i)] = kHex[value & 0x0F];
-        value >>= 4;
-    }
-    return text;
-}
-
 std::string FloatDigits(float value)
 {
     return HexDigits(std::bit_cast<uint32_t>(value), 8);

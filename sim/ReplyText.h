@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "link/HexDigits.h"
+
 namespace tavrin::sim {
 
 // Frames a reply text for the line.
@@ -34,8 +36,5 @@ std::string GroupsText(std::string_view name, int first, int second, int third, 
 
 // The eight uppercase hex digits of a float's bit pattern, most significant byte first.
 std::string FloatDigits(float value);
-
-// Value digits in fixed width, uppercase.
-std::string HexDigits(uint32_t value, int digits);
 
 }  // namespace tavrin::sim

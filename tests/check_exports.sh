@@ -1,16 +1,16 @@
 #!/usr/bin/env bash
-# Compares the names that a shared library exports with the expected export list.
+# Compares the names that a shared library exports with the expected export list (the one the
+# build reads from the library's header).
 #
-#   check_exports.sh LIBRARY EXPECTED [COUNT]          an ELF shared object: its dynamic symbols
-#   check_exports.sh DLL EXPECTED COUNT OBJDUMP        a Windows DLL, from its headers (objdump -p)
+#   check_exports.sh LIBRARY EXPECTED            an ELF shared object: its dynamic symbols
+#   check_exports.sh DLL EXPECTED OBJDUMP        a Windows DLL, from its headers (objdump -p)
 #
 # A DLL must also export its names undecorated (no leading underscore, no @n of a convention),
 # which the comparison shows, and import only Windows system DLLs (check_imports.sh).
 set -euo pipefail
 library=$1
 expected=$2
-count=${3:-}
-objdump=${4:-}
+objdump=${3:-}
 
 if [ -n "$objdump" ]; then
     headers=$("$objdump" -p "$library")
@@ -25,10 +25,6 @@ if ! diff <(sort -u "$expected") <(echo "$actual"); then
     exit 1
 fi
 exported=$(echo "$actual" | wc -l)
-if [ -n "$count" ] && [ "$exported" -ne "$count" ]; then
-    echo "the library exports $exported names, not $count" >&2
-    exit 1
-fi
 [ -n "$objdump" ] || { echo "$exported exported names match"; exit 0; }
 
 imports=$("$(dirname "$0")/check_imports.sh" "$library" "$objdump")

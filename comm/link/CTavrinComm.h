@@ -12,11 +12,11 @@
 #include <functional>
 #include <string_view>
 
+#include "link/CFTDIDevice.h"
 #include "link/FtDriver.h"
+#include "link/ResponseCode.h"
 #include "link/Timing.h"
 #include "link/TraceSink.h"
-#include "replies/CFTDIDevice.h"
-#include "replies/ResponseCode.h"
 
 namespace tavrin {
 
@@ -101,8 +101,6 @@ public:
     int DataReady(uint16_t index);
     void QueueStatusPoll(uint16_t index);
     int SendAndWait(uint16_t index, std::string_view frame, uint16_t code);
-    // Frames a command text and exchanges it at once; an inactive meter is sent nothing (0).
-    int ExchangeCommand(uint16_t index, std::string_view text, uint16_t code);
 
     // ---- Reply reception ----
     // What one read of a reply came to: the link failed, no byte came within the read

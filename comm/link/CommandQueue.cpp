@@ -6,6 +6,7 @@
 
 #include "link/CTavrinComm.h"
 #include "link/Framing.h"
+#include "link/Text.h"
 #include "link/Trace.h"
 
 namespace tavrin {
@@ -35,8 +36,7 @@ int Enqueue(CFTDIDevice* record, std::string_view frame, uint16_t code)
     }
     QueuedFrame& entry = record->CommandQueue[record->QueueWritePos];
     entry.Code = code;
-    std::memcpy(entry.Text, frame.data(), frame.size());
-    entry.Text[frame.size()] = '\0';
+    CopyText(entry.Text, frame);
     record->QueueWritePos = NextPosition(record->QueueWritePos);
     return 1;
 }

@@ -1,5 +1,7 @@
 #include "Crc8.h"
 
+#include "link/HexDigits.h"
+
 namespace tavrin {
 
 uint8_t Crc8(std::string_view text)
@@ -24,8 +26,14 @@ uint8_t Crc8(std::string_view text)
 
 CheckDigits ToCheckDigits(uint8_t crc)
 {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    return {kHex[crc >> 4], kHex[crc & 0x0F]};
+    return {kHexDigits[crc >> 4], kHexDigits[crc & 0x0F]};
+}
+
+std::optional<uint8_t> FromCheckDigits(char high, char low)
+{
+    const char digits[] = {high, low};
+    const auto value = ParseHexDigits({digits, sizeof digits}, HexLetters::UpperOnly);
+    return value ? std::optional{static_cast<uint8_t>(*value)} : std::nullopt;
 }
 
 }  // namespace tavrin

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace tavrin {
@@ -20,5 +21,9 @@ struct CheckDigits {
     char low;
 };
 CheckDigits ToCheckDigits(uint8_t crc);
+
+// The check byte that two check digits give, high nibble first; nothing unless both are
+// uppercase hexadecimal digits, the only ones the meter writes.
+std::optional<uint8_t> FromCheckDigits(char high, char low);
 
 }  // namespace tavrin

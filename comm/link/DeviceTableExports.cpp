@@ -1,6 +1,6 @@
 #include "link/DeviceTableExports.h"
 
-#include <cstring>
+#include "link/Text.h"
 
 namespace tavrin::table {
 
@@ -29,17 +29,12 @@ int32_t GetInformation(const CTavrinComm& comm, uint16_t index, DeviceInformatio
     const CFTDIDevice& record = *comm.Record(index);
     const FT_PROGRAM_DATA& data = record.ProgramData;
     DeviceInformation out{};
-    std::memcpy(out.SerialNumber, record.SerialNumber, sizeof out.SerialNumber);
-    std::memcpy(out.Description, record.Description, sizeof out.Description);
-    std::memcpy(out.Manufacturer, record.Manufacturer, sizeof out.Manufacturer);
-    std::memcpy(out.ManufacturerId, record.ManufacturerId, sizeof out.ManufacturerId);
-    std::memcpy(out.DeviceName, record.DeviceName, sizeof out.DeviceName);
-    // The driver may hand back strings without room for their terminator.
-    out.SerialNumber[sizeof out.SerialNumber - 1] = '\0';
-    out.Description[sizeof out.Description - 1] = '\0';
-    out.Manufacturer[sizeof out.Manufacturer - 1] = '\0';
-    out.ManufacturerId[sizeof out.ManufacturerId - 1] = '\0';
-    out.DeviceName[sizeof out.DeviceName - 1] = '\0';
+    // The driver may hand back strings without room for their terminator: each is cut to fit.
+    CopyText(out.SerialNumber, FieldText(record.SerialNumber));
+    CopyText(out.Description, FieldText(record.Description));
+    CopyText(out.Manufacturer, FieldText(record.Manufacturer));
+    CopyText(out.ManufacturerId, FieldText(record.ManufacturerId));
+    CopyText(out.DeviceName, FieldText(record.DeviceName));
     out.MaxPower = data.MaxPower;
     out.PnP = data.PnP;
     out.SelfPowered = data.SelfPowered;

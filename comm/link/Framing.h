@@ -17,14 +17,16 @@ struct Frame {
     const uint8_t* Data() const { return reinterpret_cast<const uint8_t*>(bytes.data()); }
 };
 
-// The text framed with its check digits and a carriage return. A text of more than 29
-// characters, which no command has, gives an empty frame.
-Frame MakeFrame(std::string_view text);
+// The text framed with its check digits and a carriage return; the text is the command's
+// stem and what follows it, written one after the other. A text of more than 29 characters,
+// which no command has, gives an empty frame.
+Frame MakeFrame(std::string_view stem, std::string_view arguments = {});
 
 // Frame of a set command whose check digits stand at the command's nominal text length. The
 // meter finds them there, so a text of any other length (a value wider than its form) would
 // be a frame the meter cannot accept: it gives false and leaves the frame empty. The frame is
-// written in place.
-bool FrameAtNominalLength(std::string_view text, size_t nominalLength, Frame& frame);
+// written in place, and the text goes nowhere else: a password in it leaves no copy behind.
+bool FrameAtNominalLength(std::string_view stem, std::string_view arguments, size_t nominalLength,
+                          Frame& frame);
 
 }  // namespace tavrin

@@ -14,8 +14,7 @@ int32_t CopyOut(std::string_view text, char* buffer, uint16_t size)
     if (buffer == nullptr || text.size() >= size) {
         return 0;
     }
-    std::memcpy(buffer, text.data(), text.size());
-    buffer[text.size()] = '\0';
+    CopyText(buffer, size, text);
     return 1;
 }
 
@@ -24,8 +23,7 @@ int32_t CopyOut(std::string_view text, char* buffer, uint16_t size)
 bool CanReachDriver(const CFTDIDevice* record, const FT_PROGRAM_DATA* block)
 {
     return record != nullptr && record->Handle != nullptr && block != nullptr &&
-           block->Manufacturer != nullptr && block->ManufacturerId != nullptr &&
-           block->Description != nullptr && block->SerialNumber != nullptr;
+           program_data::AimsAtBuffers(*block);
 }
 }  // namespace
 

@@ -54,7 +54,7 @@ void CTavrinComm::QueueStatusPoll(uint16_t index)
     if (!IsActive(index)) {
         return;
     }
-    const Frame frame = MakeFrame("Sta?");
+    const Frame frame = MakeFrame(CommandStem(response::Status));
     EnqueueFrame(index, frame.Data(), frame.length, response::Status);  // a full queue drops it
 }
 
@@ -124,15 +124,6 @@ int CTavrinComm::SendAndWait(uint16_t index, std::string_view frame, uint16_t co
         trace::ReplyMissing(*Trace, index, *record, code, "no complete line within the exchange");
     }
     return record->ReplyOk != 0 ? 1 : 0;
-}
-
-int CTavrinComm::ExchangeCommand(uint16_t index, std::string_view text, uint16_t code)
-{
-    if (!IsActive(index)) {
-        return 0;
-    }
-    const Frame frame = MakeFrame(text);
-    return frame.length != 0 ? SendAndWait(index, frame.View(), code) : 0;
 }
 
 }  // namespace tavrin

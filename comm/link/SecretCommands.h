@@ -4,9 +4,11 @@
 
 #include <string_view>
 
+#include "link/ResponseCode.h"
+
 namespace tavrin {
 
-// The service access command: "Psw=" and the 11 characters of the service password.
-inline constexpr std::string_view kPasswordCommand = "Psw=";
+// The service access command: its stem "Psw=" and the 11 characters of the service password.
+inline constexpr std::string_view kPasswordCommand = CommandStem(response::Password);
 
 }  // namespace tavrin

@@ -15,8 +15,8 @@
 #include <string>
 #include <string_view>
 
+#include "link/CFTDIDevice.h"
 #include "link/TraceSink.h"
-#include "replies/CFTDIDevice.h"
 
 namespace tavrin::trace {
 

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "replies/CFTDIDevice.h"
+#include "link/CFTDIDevice.h"
 
 namespace tavrin {
 

@@ -15,19 +15,6 @@ namespace tavrin {
 namespace {
 constexpr size_t kReadChunk = 64;
 
-// "0" to "9" and "A" to "F" are check digits; any other character keeps its code, so a
-// lower-case digit never matches.
-int CheckDigitValue(char c)
-{
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return static_cast<unsigned char>(c);
-}
-
 enum class LineState { Incomplete, Complete, Dropped };
 
 // Appends a chunk to the line being assembled. A carriage return ends the line; the bytes
@@ -122,12 +109,13 @@ int CTavrinComm::ValidateReply(uint16_t index)
     if (length < 3) {
         return 0;
     }
-    // Line: reply text, two check digits, one further character.
-    const int first = CheckDigitValue(line[length - 3]);
-    const int second = CheckDigitValue(line[length - 2]);
+    // Line: reply text, two check digits, one further character. Only "0" to "9" and "A" to
+    // "F" are check digits: a line with any other character there fails, whatever value that
+    // character's code would give.
+    const std::optional<uint8_t> check = FromCheckDigits(line[length - 3], line[length - 2]);
     line[length - 3] = '\0';
     const uint8_t crc = Crc8(std::string_view(line, length - 3));
-    return crc == static_cast<uint8_t>(16 * first + second) ? 1 : 0;
+    return check && crc == *check ? 1 : 0;
 }
 
 }  // namespace tavrin

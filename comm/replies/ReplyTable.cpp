@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "link/Text.h"
 #include "replies/Decoders.h"
 
 namespace tavrin {
@@ -38,8 +39,7 @@ struct Reply {
 using Decode = void (*)(Reply&);
 
 struct ReplyRule {
-    ResponseCode code;
-    std::string_view command;  // how the command starts; empty for a code no command sends
+    ResponseCode code;  // its command: CommandStem(code), link/ResponseCode.h
     Acceptance acceptance;
     Decode decode;  // null: the reply stores nothing
 };
@@ -99,9 +99,7 @@ void TextAfterLastComma(Reply& r)
         }
     }
     if (start < text.size()) {
-        const std::string_view tail = text.substr(start);
-        std::memcpy(r.record.LGCText, tail.data(), tail.size());
-        r.record.LGCText[tail.size()] = '\0';
+        CopyText(r.record.LGCText, text.substr(start));
     }
 }
 
@@ -197,79 +195,79 @@ using A = Acceptance;
 // One row per response code, in code order. Code 0 and the codes that no command sends count
 // as unexpected.
 constexpr std::array<ReplyRule, kHighestResponseCode + 1> kRules = {{
-    {C::None, "", A::Plain, CountUnexpected},
-    {C::Status, "Sta?", A::Plain, Hex<uint16_t, &D::UnitStatus, 2>},
-    {C::OutputPower, "Pwr?", A::Plain, Float<&D::OutputPower>},
-    {C::Reference, "Ref?", A::Plain, Float<&D::Reference>},
-    {C::Irradiance, "Irr?", A::Plain, Float<&D::Irradiance>},
-    {C::Cla, "CLA?", A::Plain, Float<&D::CLA>},
-    {C::Ad, "Rad?", A::Plain, [](Reply& r) { r.record.AD = DecodeHex32(r.record); }},
-    {C::Temperature, "Tmp?", A::Plain, Float<&D::Temperature>},
-    {C::InputChannel, "Inp?", A::Plain,
+    {C::None, A::Plain, CountUnexpected},
+    {C::Status, A::Plain, Hex<uint16_t, &D::UnitStatus, 2>},
+    {C::OutputPower, A::Plain, Float<&D::OutputPower>},
+    {C::Reference, A::Plain, Float<&D::Reference>},
+    {C::Irradiance, A::Plain, Float<&D::Irradiance>},
+    {C::Cla, A::Plain, Float<&D::CLA>},
+    {C::Ad, A::Plain, [](Reply& r) { r.record.AD = DecodeHex32(r.record); }},
+    {C::Temperature, A::Plain, Float<&D::Temperature>},
+    {C::InputChannel, A::Plain,
      [](Reply& r) { r.record.InputChannel = static_cast<uint8_t>(DecodeDecimal2(r.record)); }},
-    {C::Contrast, "Con?", A::Plain, Contrast},
-    {C::Pga, "PGA?", A::ErrTested, Hex<uint8_t, &D::PGA, 2>},
-    {C::SetPoint, "Set?", A::Plain, Float<&D::SetPoint>},
-    {C::NumStoredReadings, "Num?", A::Acknowledged, Hex<uint16_t, &D::NumStoredReadings, 4>},
-    {C::NextStoredReading, "Next", A::Acknowledged, Hex<uint16_t, &D::NumStoredReadings, 4>},
-    {C::StoredReading, "Dat?", A::Plain, StoredReading},
-    {C::ReadingNumber, "Rec?", A::Acknowledged, Hex<uint16_t, &D::ReadingNumber, 4>},
-    {C::SerialNumber, "S/N?", A::ErrTested, Hex<uint16_t, &D::SN, 4>},
-    {C::CalDueDate, "Cal?", A::Plain, DateThirdFirst<&D::CalDueDate>},
-    {C::TimeDate, "RTD?", A::Plain, DateThirdFirst<&D::TimeDate>},
-    {C::Rtc, "RTC?", A::Plain, ClockInTextOrder},
-    {C::Mode, "Mod?", A::Plain, Hex<uint16_t, &D::Mode, 4>},
-    {C::Identity, "Who?", A::Plain, Identity},
-    {C::Lgc, "LGC?", A::Plain, TextAfterLastComma},
-    {C::HexMode, "Hex", A::Plain, NumberFormatRefusal},
-    {C::DecMode, "Dec", A::Plain, NumberFormatRefusal},
-    {C::KeysPressed, "Key?", A::Plain, Hex<uint8_t, &D::KeysPressed, 2>},
-    {C::Lga, "LGA?", A::Plain, Float<&D::LGA>},
-    {C::OneWireBus, "R1B", A::Plain, OneWireBus},
-    {C::Cld, "CLD?", A::Plain, Hex<uint8_t, &D::CLD, 2>},
-    {C::Unused29, "", A::Plain, CountUnexpected},
-    {C::SetInputChannel, "Inp=", A::Plain, Hex<uint8_t, &D::InputChannelReply, 2>},
-    {C::SetIrrSetPoint, "Set=", A::Plain, Float<&D::IrrSetPoint>},
-    {C::SetRefSetPoint, "Ref=", A::Plain, Float<&D::RefSetPoint>},
-    {C::SetTimeDate, "RTD=", A::Plain, nullptr},
-    {C::SetRtc, "RTC=", A::Plain, nullptr},
-    {C::SetMode, "Mod=", A::Plain, Hex<uint16_t, &D::Mode, 4>},
-    {C::Save, "Save", A::Plain, nullptr},
-    {C::AddToDataLog, "DLog", A::Plain, Hex<uint16_t, &D::ReadingNumber, 4>},
-    {C::SetContrast, "Con=", A::Plain, ResendOnRefusal},
-    {C::SetCld, "CLD=", A::Plain, nullptr},
-    {C::TurnOff, "Off", A::Plain, nullptr},
-    {C::Sleep, "Sleep", A::Plain, nullptr},
-    {C::PerformCalibration, "DoCal", A::Plain, nullptr},
-    {C::FiveFreqSetPoints, "Fav?", A::Plain, FiveFreqSetPoints},
-    {C::SetFiveFreqSetPoint, "Fav=", A::Plain, ResendOnRefusal},
-    {C::WaveLength, "SWL", A::Plain, WaveLength},
-    {C::Unused46, "", A::Plain, WaveLength},
-    {C::SetOprCalDueDate, "SCD=", A::ErrTested, DateThirdFirst<&D::OPRCalDueDate>},
-    {C::OprCalDueDate, "SCD?", A::ErrTested, DateThirdFirst<&D::OPRCalDueDate>},
-    {C::SetHeadSerialNumber, "SHS=", A::ErrTested, Hex<uint16_t, &D::HeadSerialNumber, 4>},
-    {C::HeadSerialNumber, "SHS?", A::ErrTested, Hex<uint16_t, &D::HeadSerialNumber, 4>},
-    {C::SetGainControlState, "KGC=", A::ErrTested, Hex<int32_t, &D::GainControlState, 2>},
-    {C::GainControlState, "KGC?", A::ErrTested, Hex<int32_t, &D::GainControlState, 2>},
-    {C::SetGainControlLevel, "SGC=", A::ErrTested, Hex<uint8_t, &D::GainControlLevel, 2>},
-    {C::GainControlLevel, "SGC?", A::ErrTested, Hex<uint8_t, &D::GainControlLevel, 2>},
-    {C::SetWavelengthCalData, "XRnn=", A::ErrTested, Float<&D::CalDataValue>},
-    {C::WavelengthCalData, "XRnn?", A::ErrTested, Float<&D::CalDataValue>},
-    {C::SetHwGainData, "HGnn=", A::ErrTested, Float<&D::CalDataValue>},
-    {C::HwGainData, "HGnn?", A::ErrTested, Float<&D::CalDataValue>},
-    {C::SetCalibrationMode, "SCM=", A::ErrTested, Hex<uint8_t, &D::CalibrationMode, 2>},
-    {C::CalibrationMode, "SCM?", A::ErrTested, Hex<uint8_t, &D::CalibrationMode, 2>},
-    {C::Unused61, "", A::Plain, CountUnexpected},
-    {C::OffsetSlope, "Xfr?", A::ErrTested, OffsetSlope},
-    {C::SetCalDueDate, "Cal=", A::ErrTested, nullptr},
-    {C::SetSerialNumber, "S/N=", A::ErrTested, nullptr},
-    {C::SetTmoData, "Xbt=", A::ErrTested, nullptr},
-    {C::SetTmsData, "Xmt=", A::ErrTested, nullptr},
-    {C::SetTpoData, "Xbr=", A::ErrTested, nullptr},
-    {C::SetTpsData, "Xmr=", A::ErrTested, nullptr},
-    {C::Password, "Psw=", A::ErrTested, nullptr},
-    {C::SetDefaults, "Def", A::ErrTested, nullptr},
-    {C::SetPga, "PGA=", A::ErrTested, nullptr},
+    {C::Contrast, A::Plain, Contrast},
+    {C::Pga, A::ErrTested, Hex<uint8_t, &D::PGA, 2>},
+    {C::SetPoint, A::Plain, Float<&D::SetPoint>},
+    {C::NumStoredReadings, A::Acknowledged, Hex<uint16_t, &D::NumStoredReadings, 4>},
+    {C::NextStoredReading, A::Acknowledged, Hex<uint16_t, &D::NumStoredReadings, 4>},
+    {C::StoredReading, A::Plain, StoredReading},
+    {C::ReadingNumber, A::Acknowledged, Hex<uint16_t, &D::ReadingNumber, 4>},
+    {C::SerialNumber, A::ErrTested, Hex<uint16_t, &D::SN, 4>},
+    {C::CalDueDate, A::Plain, DateThirdFirst<&D::CalDueDate>},
+    {C::TimeDate, A::Plain, DateThirdFirst<&D::TimeDate>},
+    {C::Rtc, A::Plain, ClockInTextOrder},
+    {C::Mode, A::Plain, Hex<uint16_t, &D::Mode, 4>},
+    {C::Identity, A::Plain, Identity},
+    {C::Lgc, A::Plain, TextAfterLastComma},
+    {C::HexMode, A::Plain, NumberFormatRefusal},
+    {C::DecMode, A::Plain, NumberFormatRefusal},
+    {C::KeysPressed, A::Plain, Hex<uint8_t, &D::KeysPressed, 2>},
+    {C::Lga, A::Plain, Float<&D::LGA>},
+    {C::OneWireBus, A::Plain, OneWireBus},
+    {C::Cld, A::Plain, Hex<uint8_t, &D::CLD, 2>},
+    {C::Unused29, A::Plain, CountUnexpected},
+    {C::SetInputChannel, A::Plain, Hex<uint8_t, &D::InputChannelReply, 2>},
+    {C::SetIrrSetPoint, A::Plain, Float<&D::IrrSetPoint>},
+    {C::SetRefSetPoint, A::Plain, Float<&D::RefSetPoint>},
+    {C::SetTimeDate, A::Plain, nullptr},
+    {C::SetRtc, A::Plain, nullptr},
+    {C::SetMode, A::Plain, Hex<uint16_t, &D::Mode, 4>},
+    {C::Save, A::Plain, nullptr},
+    {C::AddToDataLog, A::Plain, Hex<uint16_t, &D::ReadingNumber, 4>},
+    {C::SetContrast, A::Plain, ResendOnRefusal},
+    {C::SetCld, A::Plain, nullptr},
+    {C::TurnOff, A::Plain, nullptr},
+    {C::Sleep, A::Plain, nullptr},
+    {C::PerformCalibration, A::Plain, nullptr},
+    {C::FiveFreqSetPoints, A::Plain, FiveFreqSetPoints},
+    {C::SetFiveFreqSetPoint, A::Plain, ResendOnRefusal},
+    {C::WaveLength, A::Plain, WaveLength},
+    {C::Unused46, A::Plain, WaveLength},
+    {C::SetOprCalDueDate, A::ErrTested, DateThirdFirst<&D::OPRCalDueDate>},
+    {C::OprCalDueDate, A::ErrTested, DateThirdFirst<&D::OPRCalDueDate>},
+    {C::SetHeadSerialNumber, A::ErrTested, Hex<uint16_t, &D::HeadSerialNumber, 4>},
+    {C::HeadSerialNumber, A::ErrTested, Hex<uint16_t, &D::HeadSerialNumber, 4>},
+    {C::SetGainControlState, A::ErrTested, Hex<int32_t, &D::GainControlState, 2>},
+    {C::GainControlState, A::ErrTested, Hex<int32_t, &D::GainControlState, 2>},
+    {C::SetGainControlLevel, A::ErrTested, Hex<uint8_t, &D::GainControlLevel, 2>},
+    {C::GainControlLevel, A::ErrTested, Hex<uint8_t, &D::GainControlLevel, 2>},
+    {C::SetWavelengthCalData, A::ErrTested, Float<&D::CalDataValue>},
+    {C::WavelengthCalData, A::ErrTested, Float<&D::CalDataValue>},
+    {C::SetHwGainData, A::ErrTested, Float<&D::CalDataValue>},
+    {C::HwGainData, A::ErrTested, Float<&D::CalDataValue>},
+    {C::SetCalibrationMode, A::ErrTested, Hex<uint8_t, &D::CalibrationMode, 2>},
+    {C::CalibrationMode, A::ErrTested, Hex<uint8_t, &D::CalibrationMode, 2>},
+    {C::Unused61, A::Plain, CountUnexpected},
+    {C::OffsetSlope, A::ErrTested, OffsetSlope},
+    {C::SetCalDueDate, A::ErrTested, nullptr},
+    {C::SetSerialNumber, A::ErrTested, nullptr},
+    {C::SetTmoData, A::ErrTested, nullptr},
+    {C::SetTmsData, A::ErrTested, nullptr},
+    {C::SetTpoData, A::ErrTested, nullptr},
+    {C::SetTpsData, A::ErrTested, nullptr},
+    {C::Password, A::ErrTested, nullptr},
+    {C::SetDefaults, A::ErrTested, nullptr},
+    {C::SetPga, A::ErrTested, nullptr},
 }};
 
 // A reply is looked up by its code as the row index: a row missing or out of place would hand

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "link/CTavrinComm.h"
-#include "replies/ResponseCode.h"
+#include "link/ResponseCode.h"
 
 namespace tavrin {
 

@@ -17,22 +17,22 @@ namespace {
 constexpr size_t kSetWavelengthCalLength = 14;  // XRnn=xhhhhhhhh
 constexpr size_t kSetGainLength = 14;           // HGij=xhhhhhhhh
 
-std::optional<std::string> WavelengthCalQuery(int32_t wavelength)
+// What follows a table's stem: the entry's digits, then "?" to ask for the entry or "=" and the
+// value to set it; nothing when the entry does not fit.
+std::optional<std::string> EntryQuery(const std::optional<std::string>& entry)
 {
-    const auto entry = WavelengthEntryDigits(wavelength);
-    return entry ? std::optional{"XR" + *entry + "?"} : std::nullopt;
+    return entry ? std::optional{*entry + "?"} : std::nullopt;
 }
 
-std::optional<std::string> GainQuery(int32_t first, int32_t second)
+std::optional<std::string> EntrySetting(const std::optional<std::string>& entry, float value)
 {
-    const auto indices = GainIndexDigits(first, second);
-    return indices ? std::optional{"HG" + *indices + "?"} : std::nullopt;
+    return entry ? std::optional{*entry + "=" + FloatHexForm(value)} : std::nullopt;
 }
 }  // namespace
 
 int32_t SetWaveLength(CTavrinComm& comm, uint32_t index, int32_t wavelength)
 {
-    return QueuedSet(comm, index, "SWL=" + Hex16Form(wavelength), response::WaveLength);
+    return QueuedSet(comm, index, {response::WaveLength, "=" + Hex16Form(wavelength)});
 }
 
 int32_t GetWaveLength(CTavrinComm& comm, uint32_t index, uint16_t* wavelength)
@@ -40,40 +40,37 @@ int32_t GetWaveLength(CTavrinComm& comm, uint32_t index, uint16_t* wavelength)
     // The result says whether the wavelength handed out is fresh: it reports the flag that a
     // wavelength reply set, once, and then clears it.
     return shapes::QueuedGetFresh(
-        comm, index, "SWL?", response::WaveLength, &CFTDIDevice::WaveLengthNew,
+        comm, index, {response::WaveLength, "?"}, &CFTDIDevice::WaveLengthNew,
         [&](const CFTDIDevice& record) { *wavelength = record.WaveLength; });
 }
 
 int32_t SetWavelengthCalData(CTavrinComm& comm, uint32_t index, int32_t wavelength, float value)
 {
-    const auto entry = WavelengthEntryDigits(wavelength);
-    if (!entry) {
-        return 0;
-    }
-    return SynchronousSet(comm, index, "XR" + *entry + "=" + FloatHexForm(value),
-                          kSetWavelengthCalLength, response::SetWavelengthCalData);
+    return SynchronousSet(
+        comm, index,
+        {response::SetWavelengthCalData, EntrySetting(WavelengthEntryDigits(wavelength), value)},
+        kSetWavelengthCalLength);
 }
 
 int32_t GetWavelengthCalData(CTavrinComm& comm, uint32_t index, int32_t wavelength, float* value)
 {
-    return SynchronousGet(comm, index, WavelengthCalQuery(wavelength), response::WavelengthCalData,
-                          [&](const CFTDIDevice& record) { *value = record.CalDataValue; });
+    return SynchronousGet(
+        comm, index, {response::WavelengthCalData, EntryQuery(WavelengthEntryDigits(wavelength))},
+        [&](const CFTDIDevice& record) { *value = record.CalDataValue; });
 }
 
 int32_t SetHWGainData(CTavrinComm& comm, uint32_t index, int32_t first, int32_t second, float value)
 {
-    const auto indices = GainIndexDigits(first, second);
-    if (!indices) {
-        return 0;
-    }
-    return SynchronousSet(comm, index, "HG" + *indices + "=" + FloatHexForm(value), kSetGainLength,
-                          response::SetHwGainData);
+    return SynchronousSet(
+        comm, index, {response::SetHwGainData, EntrySetting(GainIndexDigits(first, second), value)},
+        kSetGainLength);
 }
 
 int32_t GetHWGainData(CTavrinComm& comm, uint32_t index, int32_t first, int32_t second,
                       float* value)
 {
-    return SynchronousGet(comm, index, GainQuery(first, second), response::HwGainData,
+    return SynchronousGet(comm, index,
+                          {response::HwGainData, EntryQuery(GainIndexDigits(first, second))},
                           [&](const CFTDIDevice& record) { *value = record.CalDataValue; });
 }
 

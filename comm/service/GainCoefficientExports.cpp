@@ -17,73 +17,66 @@ constexpr size_t kTwoDigitSetLength = 7;      // KGC=xnn and the like
 constexpr size_t kCoefficientSetLength = 13;  // Xbt=xhhhhhhhh and the like
 constexpr size_t kDefaultsLength = 3;         // Def
 
-int32_t SetTwoDigit(CTavrinComm& comm, uint32_t index, const char* prefix, int32_t value,
-                    uint16_t code)
+int32_t SetTwoDigit(CTavrinComm& comm, uint32_t index, ResponseCode code, int32_t value)
 {
-    const auto form = TwoDigitForm(value);
-    if (!form) {
-        return 0;
-    }
-    return SynchronousSet(comm, index, prefix + *form, kTwoDigitSetLength, code);
+    return SynchronousSet(comm, index, {code, TwoDigitForm(value)}, kTwoDigitSetLength);
 }
 
-int32_t SetCoefficient(CTavrinComm& comm, uint32_t index, const char* prefix, float value,
-                       uint16_t code)
+int32_t SetCoefficient(CTavrinComm& comm, uint32_t index, ResponseCode code, float value)
 {
-    return SynchronousSet(comm, index, prefix + FloatHexForm(value), kCoefficientSetLength, code);
+    return SynchronousSet(comm, index, {code, FloatHexForm(value)}, kCoefficientSetLength);
 }
 }  // namespace
 
 int32_t SetGainControlState(CTavrinComm& comm, uint32_t index, int32_t state)
 {
-    return SetTwoDigit(comm, index, "KGC=", state, response::SetGainControlState);
+    return SetTwoDigit(comm, index, response::SetGainControlState, state);
 }
 
 int32_t GetGainControlState(CTavrinComm& comm, uint32_t index, uint8_t* state)
 {
-    return SynchronousGet(
-        comm, index, "KGC?", response::GainControlState,
-        [&](const CFTDIDevice& record) { *state = static_cast<uint8_t>(record.GainControlState); });
+    return SynchronousGet(comm, index, response::GainControlState, [&](const CFTDIDevice& record) {
+        *state = static_cast<uint8_t>(record.GainControlState);
+    });
 }
 
 int32_t SetGainControlLevel(CTavrinComm& comm, uint32_t index, int32_t level)
 {
-    return SetTwoDigit(comm, index, "SGC=", level, response::SetGainControlLevel);
+    return SetTwoDigit(comm, index, response::SetGainControlLevel, level);
 }
 
 int32_t GetGainControlLevel(CTavrinComm& comm, uint32_t index, uint8_t* level)
 {
-    return SynchronousGet(comm, index, "SGC?", response::GainControlLevel,
+    return SynchronousGet(comm, index, response::GainControlLevel,
                           [&](const CFTDIDevice& record) { *level = record.GainControlLevel; });
 }
 
 int32_t SetCalibrationMode(CTavrinComm& comm, uint32_t index, int32_t mode)
 {
-    return SetTwoDigit(comm, index, "SCM=", mode, response::SetCalibrationMode);
+    return SetTwoDigit(comm, index, response::SetCalibrationMode, mode);
 }
 
 int32_t GetCalibrationMode(CTavrinComm& comm, uint32_t index, uint8_t* mode)
 {
-    return SynchronousGet(comm, index, "SCM?", response::CalibrationMode,
+    return SynchronousGet(comm, index, response::CalibrationMode,
                           [&](const CFTDIDevice& record) { *mode = record.CalibrationMode; });
 }
 
 int32_t SetPGA(CTavrinComm& comm, uint32_t index, int32_t gain)
 {
-    return SetTwoDigit(comm, index, "PGA=", gain, response::SetPga);
+    return SetTwoDigit(comm, index, response::SetPga, gain);
 }
 
 int32_t GetOffsetSlope(CTavrinComm& comm, uint32_t index, float* offset, float* slope, float* third,
                        float* fourth)
 {
     // No reply fills the last two elements, so the third and fourth outputs read 0.0.
-    return SynchronousGet(comm, index, "Xfr?", response::OffsetSlope,
-                          [&](const CFTDIDevice& record) {
-                              *offset = record.OffsetSlope[0];
-                              *slope = record.OffsetSlope[1];
-                              *third = record.OffsetSlope[2];
-                              *fourth = record.OffsetSlope[3];
-                          });
+    return SynchronousGet(comm, index, response::OffsetSlope, [&](const CFTDIDevice& record) {
+        *offset = record.OffsetSlope[0];
+        *slope = record.OffsetSlope[1];
+        *third = record.OffsetSlope[2];
+        *fourth = record.OffsetSlope[3];
+    });
 }
 
 // Hosts bind it by name; it asks the meter nothing and hands out nothing.
@@ -94,27 +87,27 @@ int32_t GetCurrentOffsetSlope()
 
 int32_t SetTMOData(CTavrinComm& comm, uint32_t index, float value)
 {
-    return SetCoefficient(comm, index, "Xbt=", value, response::SetTmoData);
+    return SetCoefficient(comm, index, response::SetTmoData, value);
 }
 
 int32_t SetTMSData(CTavrinComm& comm, uint32_t index, float value)
 {
-    return SetCoefficient(comm, index, "Xmt=", value, response::SetTmsData);
+    return SetCoefficient(comm, index, response::SetTmsData, value);
 }
 
 int32_t SetTPOData(CTavrinComm& comm, uint32_t index, float value)
 {
-    return SetCoefficient(comm, index, "Xbr=", value, response::SetTpoData);
+    return SetCoefficient(comm, index, response::SetTpoData, value);
 }
 
 int32_t SetTPSData(CTavrinComm& comm, uint32_t index, float value)
 {
-    return SetCoefficient(comm, index, "Xmr=", value, response::SetTpsData);
+    return SetCoefficient(comm, index, response::SetTpsData, value);
 }
 
 int32_t SetDefaults(CTavrinComm& comm, uint32_t index)
 {
-    return SynchronousSet(comm, index, "Def", kDefaultsLength, response::SetDefaults);
+    return SynchronousSet(comm, index, response::SetDefaults, kDefaultsLength);
 }
 
 }  // namespace tavrin::service

@@ -3,25 +3,11 @@
 #include <bit>
 #include <cstdio>
 
+#include "link/HexDigits.h"
+
 namespace tavrin::service {
 
 namespace {
-
-// Digits from 10 on are the uppercase letters: the meter reads no lowercase hexadecimal.
-char HexDigit(uint32_t nibble)
-{
-    return static_cast<char>(nibble < 10 ? '0' + nibble : nibble + 55);
-}
-
-std::string HexDigits(uint32_t value, int digits)
-{
-    std::string text(static_cast<size_t>(digits), '0');
-    for (int i = digits - 1; i >= 0; --i) {
-        text[static_cast<size_t>(i)] = HexDigit(value & 0x0F);
-        value >>= 4;
-    }
-    return text;
-}
 
 uint8_t Low8(int32_t value)
 {

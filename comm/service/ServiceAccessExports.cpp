@@ -1,11 +1,9 @@
 // The service password and the software version.
-#include <array>
 #include <cstring>
+#include <string_view>
 
 #include "link/ExportShapes.h"
-#include "link/SecretCommands.h"
 #include "link/Text.h"
-#include "link/Wipe.h"
 #include "service/ServiceExports.h"
 #include "service/SoftwareVersion.h"
 
@@ -17,7 +15,8 @@ using shapes::SynchronousSet;
 namespace {
 
 constexpr size_t kPasswordLength = 11;
-constexpr size_t kPasswordCommandLength = kPasswordCommand.size() + kPasswordLength;  // 15
+constexpr size_t kPasswordCommandLength =
+    CommandStem(response::Password).size() + kPasswordLength;  // Psw= and 11: 15
 
 // The meter reads exactly 11 characters before the check digits. Anything else, and any
 // control character (a carriage return would end the frame early and let the rest pass as a
@@ -42,19 +41,16 @@ int32_t SendPWD(CTavrinComm& comm, uint32_t index, const char* password)
     if (!IsAcceptablePassword(password)) {
         return 0;
     }
-    // The command is built in a buffer of our own, used for this one exchange and wiped after
-    // it; no copy of the password outlives the call.
-    std::array<char, kPasswordCommandLength> command{};
-    const WipeOnExit wipe(command.data(), command.size());
-    std::memcpy(command.data(), kPasswordCommand.data(), kPasswordCommand.size());
-    std::memcpy(command.data() + kPasswordCommand.size(), password, kPasswordLength);
-    return SynchronousSet(comm, index, std::string_view{command.data(), command.size()},
-                          kPasswordCommandLength, response::Password);
+    // The password goes from the caller's buffer into the frame only, which the exchange
+    // wipes after it; no copy of it outlives the call.
+    return SynchronousSet(comm, index,
+                          {response::Password, std::string_view{password, kPasswordLength}},
+                          kPasswordCommandLength);
 }
 
 int32_t GetSoftwareVersion(CTavrinComm& comm, uint32_t index, int32_t* version)
 {
-    return QueuedGet(comm, index, "Who?", response::Identity, [&](const CFTDIDevice& record) {
+    return QueuedGet(comm, index, response::Identity, [&](const CFTDIDevice& record) {
         *version = SoftwareVersionFromIdentity(FieldText(record.Identity));
     });
 }

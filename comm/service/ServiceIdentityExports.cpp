@@ -17,50 +17,42 @@ constexpr size_t kSetHeadSerialLength = 9;  // SHS=xhhhh
 constexpr size_t kSetSerialLength = 8;      // S/N=nnnn
 constexpr size_t kSetDateLength = 12;       // Cal=nn/nn/nn, SCD=nn/nn/nn
 
-int32_t SetDate(CTavrinComm& comm, uint32_t index, const char* prefix, int32_t first,
-                int32_t second, int32_t third, uint16_t code)
+int32_t SetDate(CTavrinComm& comm, uint32_t index, ResponseCode code, int32_t first, int32_t second,
+                int32_t third)
 {
-    const auto date = DateForm(first, second, third);
-    if (!date) {
-        return 0;
-    }
-    return SynchronousSet(comm, index, prefix + *date, kSetDateLength, code);
+    return SynchronousSet(comm, index, {code, DateForm(first, second, third)}, kSetDateLength);
 }
 }  // namespace
 
 int32_t SetHeadSerialNumber(CTavrinComm& comm, uint32_t index, int32_t serialNumber)
 {
-    return SynchronousSet(comm, index, "SHS=" + Hex16Form(serialNumber), kSetHeadSerialLength,
-                          response::SetHeadSerialNumber);
+    return SynchronousSet(comm, index, {response::SetHeadSerialNumber, Hex16Form(serialNumber)},
+                          kSetHeadSerialLength);
 }
 
 int32_t GetHeadSerialNumber(CTavrinComm& comm, uint32_t index, uint16_t* serialNumber)
 {
-    return SynchronousGet(
-        comm, index, "SHS?", response::HeadSerialNumber,
-        [&](const CFTDIDevice& record) { *serialNumber = record.HeadSerialNumber; });
+    return SynchronousGet(comm, index, response::HeadSerialNumber, [&](const CFTDIDevice& record) {
+        *serialNumber = record.HeadSerialNumber;
+    });
 }
 
 int32_t SetSerialNumber(CTavrinComm& comm, uint32_t index, int32_t serialNumber)
 {
-    const auto serial = SerialForm(serialNumber);
-    if (!serial) {
-        return 0;
-    }
-    return SynchronousSet(comm, index, "S/N=" + *serial, kSetSerialLength,
-                          response::SetSerialNumber);
+    return SynchronousSet(comm, index, {response::SetSerialNumber, SerialForm(serialNumber)},
+                          kSetSerialLength);
 }
 
 int32_t SetCalDueDate(CTavrinComm& comm, uint32_t index, int32_t first, int32_t second,
                       int32_t third)
 {
-    return SetDate(comm, index, "Cal=", first, second, third, response::SetCalDueDate);
+    return SetDate(comm, index, response::SetCalDueDate, first, second, third);
 }
 
 int32_t SetOPRCalDueDate(CTavrinComm& comm, uint32_t index, int32_t first, int32_t second,
                          int32_t third)
 {
-    return SetDate(comm, index, "SCD=", first, second, third, response::SetOprCalDueDate);
+    return SetDate(comm, index, response::SetOprCalDueDate, first, second, third);
 }
 
 int32_t RequestOPRCalDueDate(CTavrinComm& comm, uint32_t index, uint8_t* first, uint8_t* second,
@@ -68,7 +60,7 @@ int32_t RequestOPRCalDueDate(CTavrinComm& comm, uint32_t index, uint8_t* first, 
 {
     // The record keeps the reply's groups as third, first, second; the caller gets them in the
     // order the meter wrote them.
-    return QueuedGet(comm, index, "SCD?", response::OprCalDueDate, [&](const CFTDIDevice& record) {
+    return QueuedGet(comm, index, response::OprCalDueDate, [&](const CFTDIDevice& record) {
         *first = record.OPRCalDueDate[1];
         *second = record.OPRCalDueDate[2];
         *third = record.OPRCalDueDate[0];

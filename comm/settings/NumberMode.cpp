@@ -1,5 +1,9 @@
 #include "settings/NumberMode.h"
 
+#include <string>
+
+#include "link/ExportShapes.h"
+
 namespace tavrin::numbermode {
 
 int32_t SetHexMode(CTavrinComm& comm, uint16_t index)
@@ -14,12 +18,13 @@ int32_t SetHexMode(CTavrinComm& comm, uint16_t index)
         return 0;
     }
     // The meter takes this one command without check digits.
-    return comm.EnqueueText(index, "Hex\r", response::HexMode);
+    return comm.EnqueueText(index, std::string(CommandStem(response::HexMode)) + '\r',
+                            response::HexMode);
 }
 
 int32_t SetDecMode(CTavrinComm& comm, uint16_t index)
 {
-    return comm.QueueCommand(index, "Dec", response::DecMode);
+    return shapes::QueuedSet(comm, index, response::DecMode);
 }
 
 int32_t CheckHexStatus(const CTavrinComm& comm, uint16_t index)

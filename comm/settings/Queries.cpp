@@ -23,9 +23,9 @@ constexpr DateLayout kTextOrder{0, 1, 2};
 using shapes::QueuedGet;
 
 int32_t DateQuery(CTavrinComm& comm, uint16_t index, uint8_t (CFTDIDevice::*field)[3],
-                  DateLayout layout, uint8_t* numbers[3], std::string_view query, uint16_t code)
+                  DateLayout layout, uint8_t* numbers[3], ResponseCode code)
 {
-    return QueuedGet(comm, index, query, code, [&](const CFTDIDevice& record) {
+    return QueuedGet(comm, index, code, [&](const CFTDIDevice& record) {
         const uint8_t(&stored)[3] = record.*field;
         *numbers[0] = stored[layout.first];
         *numbers[1] = stored[layout.second];
@@ -34,10 +34,10 @@ int32_t DateQuery(CTavrinComm& comm, uint16_t index, uint8_t (CFTDIDevice::*fiel
 }
 
 int32_t TextQuery(CTavrinComm& comm, uint16_t index, char (CFTDIDevice::*field)[64], char* buffer,
-                  uint8_t size, std::string_view query, uint16_t code)
+                  uint8_t size, ResponseCode code)
 {
     bool fits = false;
-    const int32_t queued = QueuedGet(comm, index, query, code, [&](const CFTDIDevice& record) {
+    const int32_t queued = QueuedGet(comm, index, code, [&](const CFTDIDevice& record) {
         const std::string_view text = FieldText(record.*field);
         // The size counts the terminator; text that would be cut is not handed out at all.
         fits = text.size() < size;
@@ -54,49 +54,48 @@ int32_t TextQuery(CTavrinComm& comm, uint16_t index, char (CFTDIDevice::*field)[
 
 int32_t RequestCalDueDate(CTavrinComm& comm, uint16_t index, uint8_t* numbers[3])
 {
-    return DateQuery(comm, index, &CFTDIDevice::CalDueDate, kDateOrder, numbers, "Cal?",
+    return DateQuery(comm, index, &CFTDIDevice::CalDueDate, kDateOrder, numbers,
                      response::CalDueDate);
 }
 
 int32_t RequestTimeDate(CTavrinComm& comm, uint16_t index, uint8_t* numbers[3])
 {
-    return DateQuery(comm, index, &CFTDIDevice::TimeDate, kDateOrder, numbers, "RTD?",
-                     response::TimeDate);
+    return DateQuery(comm, index, &CFTDIDevice::TimeDate, kDateOrder, numbers, response::TimeDate);
 }
 
 int32_t RequestRTC(CTavrinComm& comm, uint16_t index, uint8_t* numbers[3])
 {
-    return DateQuery(comm, index, &CFTDIDevice::RTC, kTextOrder, numbers, "RTC?", response::Rtc);
+    return DateQuery(comm, index, &CFTDIDevice::RTC, kTextOrder, numbers, response::Rtc);
 }
 
 int32_t RequestMode(CTavrinComm& comm, uint16_t index, uint16_t* mode)
 {
-    return QueuedGet(comm, index, &CFTDIDevice::Mode, mode, "Mod?", response::Mode);
+    return QueuedGet(comm, index, &CFTDIDevice::Mode, mode, response::Mode);
 }
 
 int32_t RequestIdentity(CTavrinComm& comm, uint16_t index, char* buffer, uint8_t size)
 {
-    return TextQuery(comm, index, &CFTDIDevice::Identity, buffer, size, "Who?", response::Identity);
+    return TextQuery(comm, index, &CFTDIDevice::Identity, buffer, size, response::Identity);
 }
 
 int32_t RequestLGC(CTavrinComm& comm, uint16_t index, char* buffer, uint8_t size)
 {
-    return TextQuery(comm, index, &CFTDIDevice::LGCText, buffer, size, "LGC?", response::Lgc);
+    return TextQuery(comm, index, &CFTDIDevice::LGCText, buffer, size, response::Lgc);
 }
 
 int32_t RequestKeysPressed(CTavrinComm& comm, uint16_t index, uint8_t* keys)
 {
-    return QueuedGet(comm, index, &CFTDIDevice::KeysPressed, keys, "Key?", response::KeysPressed);
+    return QueuedGet(comm, index, &CFTDIDevice::KeysPressed, keys, response::KeysPressed);
 }
 
 int32_t RequestLGA(CTavrinComm& comm, uint16_t index, float* lga)
 {
-    return QueuedGet(comm, index, &CFTDIDevice::LGA, lga, "LGA?", response::Lga);
+    return QueuedGet(comm, index, &CFTDIDevice::LGA, lga, response::Lga);
 }
 
 int32_t Read1WireBus(CTavrinComm& comm, uint16_t index, uint8_t* bytes[4])
 {
-    return QueuedGet(comm, index, "R1B", response::OneWireBus, [&](const CFTDIDevice& record) {
+    return QueuedGet(comm, index, response::OneWireBus, [&](const CFTDIDevice& record) {
         for (int i = 0; i < 4; ++i) {
             *bytes[i] = record.OneWireBus[i];
         }
@@ -105,7 +104,7 @@ int32_t Read1WireBus(CTavrinComm& comm, uint16_t index, uint8_t* bytes[4])
 
 int32_t RequestCLD(CTavrinComm& comm, uint16_t index, uint8_t* cld)
 {
-    return QueuedGet(comm, index, &CFTDIDevice::CLD, cld, "CLD?", response::Cld);
+    return QueuedGet(comm, index, &CFTDIDevice::CLD, cld, response::Cld);
 }
 
 }  // namespace tavrin::queries

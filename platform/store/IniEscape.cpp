@@ -3,11 +3,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "link/HexDigits.h"
+
 namespace tavrin {
 
 namespace {
-constexpr char kHexDigits[] = "0123456789ABCDEF";
-
 // Bytes with a meaning in INI files: section brackets, the key separator, comment starts,
 // and the escape character itself.
 bool IsSpecial(unsigned char byte)
@@ -24,20 +24,6 @@ bool IsSpecial(unsigned char byte)
             return byte < 0x20 || byte > 0x7E;
     }
 }
-
-int HexValue(char digit)
-{
-    if (digit >= '0' && digit <= '9') {
-        return digit - '0';
-    }
-    if (digit >= 'A' && digit <= 'F') {
-        return digit - 'A' + 10;
-    }
-    if (digit >= 'a' && digit <= 'f') {
-        return digit - 'a' + 10;
-    }
-    return -1;
-}
 }  // namespace
 
 std::string EscapeIniText(std::string_view bytes)
@@ -52,10 +38,7 @@ std::string EscapeIniText(std::string_view bytes)
         const bool edgeSpace =
             byte == ' ' && (first == std::string_view::npos || i < first || i > last);
         if (IsSpecial(byte) || edgeSpace) {
-            text += '\\';
-            text += 'x';
-            text += kHexDigits[byte >> 4];
-            text += kHexDigits[byte & 0x0F];
+            text += "\\x" + HexDigits(byte, 2);
         } else {
             text += static_cast<char>(byte);
         }
@@ -75,12 +58,11 @@ std::optional<std::string> UnescapeIniText(std::string_view text)
         if (text.size() - i < 4 || text[i + 1] != 'x') {
             return std::nullopt;
         }
-        const int high = HexValue(text[i + 2]);
-        const int low = HexValue(text[i + 3]);
-        if (high < 0 || low < 0) {
+        const auto byte = ParseHexDigits(text.substr(i + 2, 2));
+        if (!byte) {
             return std::nullopt;
         }
-        bytes += static_cast<char>(static_cast<uint8_t>(high << 4 | low));
+        bytes += static_cast<char>(*byte);
         i += 3;
     }
     return bytes;

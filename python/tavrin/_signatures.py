@@ -1,4 +1,8 @@
-"""The table of the library's exports (signatures.txt) and the ctypes types of its C types."""
+"""The table of the library's exports (signatures.txt) and the ctypes types of its C types.
+
+The build writes the table from the library's header (comm/include/TavrinComm.h) into the
+package it makes: the runnable copy in its python/ folder, the wheel and the install.
+"""
 
 import ctypes
 import re
@@ -6,6 +10,7 @@ from importlib import resources
 from typing import List, NamedTuple
 
 from ._structs import DeviceInformation, TavrinProgramData
+from .errors import TavrinError
 
 TABLE_NAME = "signatures.txt"
 
@@ -70,7 +75,14 @@ def parse_table(text):
 
 
 def read_table():
-    return parse_table(resources.files(__package__).joinpath(TABLE_NAME).read_text("ascii"))
+    table = resources.files(__package__).joinpath(TABLE_NAME)
+    if not table.is_file():
+        raise TavrinError(
+            f"this tavrin package lacks {TABLE_NAME}, the table of the library's exports that "
+            "the build makes: use the package that the build leaves in its python/ folder, "
+            "its wheel, or its install"
+        )
+    return parse_table(table.read_text("ascii"))
 
 
 def ctype(c_type):

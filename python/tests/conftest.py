@@ -1,25 +1,36 @@
-"""The tests run the package of python/ against the library the project built: TAVRIN_BUILD_DIR,
-or build/normal of this checkout. The library runs simulated meters in the test process (two
-meters with 100 readings each, the wire's pace off), and keeps meter names in a settings folder
-of the test run, never the user's own.
+"""The tests run the package of python/, as the project's build made it, against the library the
+build made: TAVRIN_BUILD_DIR, or build/normal of this checkout. The build's copy of the package
+holds the table of the library's exports, which it reads from the library's header; a module
+changed since the last build stops the run until the build has copied it. The library runs
+simulated meters in the test process (two meters with 100 readings each, the wire's pace off),
+and keeps meter names in a settings folder of the test run, never the user's own.
 """
 
 import datetime
 import os
+import sys
 import tempfile
 
 import pytest
 
-from support import LIBRARY, SESSION_SIM
+from support import BUILD_DIR, LIBRARY, PACKAGE_DIR, SESSION_SIM, stale_modules
 
 
 def pytest_configure(config):
+    build_first = (
+        f"build the project first (cmake --build {BUILD_DIR}) or set TAVRIN_BUILD_DIR to the "
+        "build folder"
+    )
     if not LIBRARY.exists():
+        pytest.exit(f"no library at {LIBRARY}: {build_first}", returncode=4)
+    stale = stale_modules()
+    if stale:
         pytest.exit(
-            f"no library at {LIBRARY}: build the project first (cmake --build build/normal) "
-            "or set TAVRIN_BUILD_DIR to the build folder",
+            f"the package in {PACKAGE_DIR} is older than python/tavrin ({', '.join(stale)}): "
+            f"{build_first}",
             returncode=4,
         )
+    sys.path.insert(0, str(PACKAGE_DIR))
     os.environ.update(
         TAVRIN_LIBRARY=str(LIBRARY),
         TAVRIN_DRIVER="sim",

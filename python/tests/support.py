@@ -11,7 +11,22 @@ BUILD_DIR = pathlib.Path(os.environ.get("TAVRIN_BUILD_DIR", REPOSITORY / "build"
 LIBRARY = BUILD_DIR / "comm" / "libTavrinComm.so"
 TOOL = BUILD_DIR / "bin" / "tavrin"  # the tavrin program of the same build
 SIM_PROGRAM = BUILD_DIR / "bin" / "tavrin-sim"
+# The package as the build makes it from python/: the modules, and the table of the library's
+# exports that the build reads from the library's header.
+PACKAGE_DIR = BUILD_DIR / "python"
+EXPORT_LIST = BUILD_DIR / "comm" / "exports.txt"
 SESSION_SIM = "meters=2;log=100;pace=off"
+
+
+def stale_modules():
+    """The package's modules whose copy in the build differs from the source, or is missing."""
+    built = PACKAGE_DIR / "tavrin"
+    return [
+        source.name
+        for source in sorted((SOURCE_PACKAGE_DIR / "tavrin").glob("*.py"))
+        if not (built / source.name).is_file()
+        or (built / source.name).read_bytes() != source.read_bytes()
+    ]
 
 
 def _environment(sim, env):
@@ -23,7 +38,7 @@ def _environment(sim, env):
     return environment
 
 
-def run_python(arguments, *, sim=None, path=SOURCE_PACKAGE_DIR, library=True, cwd=None,
+def run_python(arguments, *, sim=None, path=PACKAGE_DIR, library=True, cwd=None,
                timeout=120, env=None):
     """Runs this interpreter with `arguments` in a process of its own, on simulated meters
     (`sim` as TAVRIN_SIM, unset for the default meter), importing tavrin from `path`, with the

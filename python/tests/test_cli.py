@@ -17,7 +17,7 @@ import time
 import pytest
 
 from sim_log import date_code, expected_log, single
-from support import SOURCE_PACKAGE_DIR, TOOL, SimProgram, run_python, run_tool
+from support import PACKAGE_DIR, TOOL, SimProgram, run_python, run_tool
 
 TWO_METERS = "meters=2;pace=off"
 WATCH_COLUMNS = ["time_s", "power_W", "irradiance_W_per_cm2", "temperature_C", "time_utc",
@@ -216,7 +216,7 @@ def test_watch_rides_out_a_pull_without_a_made_up_row(timing):
         watch = subprocess.Popen(
             [sys.executable, "-m", "tavrin", "-m", "0", "watch", "--interval", "0.5",
              "--duration", "9"],
-            env=dict(os.environ, PYTHONPATH=str(SOURCE_PACKAGE_DIR), TAVRIN_TIMING=timing,
+            env=dict(os.environ, PYTHONPATH=str(PACKAGE_DIR), TAVRIN_TIMING=timing,
                      **sim.env),
             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         time.sleep(3)
@@ -247,7 +247,7 @@ def test_watch_rides_out_a_pull_without_a_made_up_row(timing):
 def test_ctrl_c_ends_watch_after_a_whole_row_with_status_0():
     watch = subprocess.Popen(
         [sys.executable, "-m", "tavrin", "watch", "--interval", "0.1"],
-        env=dict(os.environ, PYTHONPATH=str(SOURCE_PACKAGE_DIR), TAVRIN_SIM="pace=off"),
+        env=dict(os.environ, PYTHONPATH=str(PACKAGE_DIR), TAVRIN_SIM="pace=off"),
         stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     for _ in range(3):  # the header and two rows
         assert watch.stdout.readline()

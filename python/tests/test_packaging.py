@@ -1,12 +1,13 @@
-"""What the build makes of the package: the wheel bundling the library it built, and the
-install into a prefix's Python path that finds the prefix's library."""
+"""What the build makes of the package: the wheel bundling the library it built, the install
+into a prefix's Python path that finds the prefix's library, and the one table that only the
+build gives the package."""
 
 import os
 import re
 import subprocess
 import zipfile
 
-from support import BUILD_DIR, run_python
+from support import BUILD_DIR, SOURCE_PACKAGE_DIR, run_python
 from tavrin import __version__
 
 FIRST_METER = """
@@ -40,3 +41,10 @@ def test_cmake_install_puts_the_package_where_the_prefix_python_looks(tmp_path):
     run = run_python(["-c", FIRST_METER], sim="meters=1;pace=off", path=packages, library=False)
     assert run.returncode == 0, run.stderr
     assert run.stdout == f"{os.path.realpath(library)}\n['SIM00001']\n"
+
+
+def test_a_package_without_the_builds_table_of_exports_says_where_to_get_one():
+    # The sources alone lack signatures.txt, which the build reads from the library's header.
+    run = run_python(["-c", "import tavrin.lib"], path=SOURCE_PACKAGE_DIR)
+    assert run.returncode != 0
+    assert "tavrin.errors.TavrinError: this tavrin package lacks signatures.txt" in run.stderr

@@ -1,16 +1,17 @@
-"""The one table of exports (tavrin/signatures.txt) against the header and the export lists, and
-the ctypes bindings made from it."""
+"""The table of exports (tavrin/signatures.txt, which the build reads from the library's header)
+against the header and the library's export list, and the ctypes bindings made from it."""
 
 import ctypes
 import re
 
 import pytest
 
-from support import REPOSITORY
+from support import EXPORT_LIST, REPOSITORY
 from tavrin import _signatures
 from tavrin._structs import DeviceInformation, TavrinProgramData
 
 HEADER = (REPOSITORY / "comm" / "include" / "TavrinComm.h").read_text()
+# Read here on its own, apart from the build's reading, so that each checks the other.
 HEADER_PROTOTYPE = re.compile(r"TAVRIN_API\s+(\w+)\s+TAVRIN_CALL\s+(\w+)\s*\(([^)]*)\)\s*;")
 
 
@@ -25,24 +26,17 @@ def table_signatures():
     return {signature.name: signature for signature in _signatures.read_table()}
 
 
-def export_list_names():
-    names = set()
-    for path in (REPOSITORY / "comm" / "api").glob("*.exports"):
-        names.update(line for line in path.read_text().split() if re.fullmatch(r"\w+", line))
-    return names
-
-
 def test_the_table_declares_every_export_as_the_header_does():
     header, table = header_signatures(), table_signatures()
-    assert len(header) == 85
     assert len(_signatures.read_table()) == len(table)  # no export twice
     assert sorted(table) == sorted(header)
     for name, declared in header.items():
         assert table[name] == declared, name
 
 
-def test_the_table_names_exactly_the_exported_names():
-    assert set(table_signatures()) == export_list_names()
+def test_the_table_names_exactly_the_names_the_library_exports():
+    # The exported_symbols test holds the built library to the same list.
+    assert set(table_signatures()) == set(EXPORT_LIST.read_text().split())
 
 
 def header_struct_fields(name):

@@ -7,12 +7,6 @@
 
 namespace tavrin::sim {
 
-// Sizes of the caller's string buffers that the driver fills, terminator included.
-inline constexpr std::size_t kManufacturerSize = 32;
-inline constexpr std::size_t kManufacturerIdSize = 16;
-inline constexpr std::size_t kDescriptionSize = 64;
-inline constexpr std::size_t kSerialNumberSize = 64;
-
 struct EepromImage {
     FT_PROGRAM_DATA numbers{};  // every field but the four string pointers, which stay null
     std::string manufacturer;

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <thread>
 
+#include "link/Text.h"
+
 namespace tavrin::sim {
 
 namespace {

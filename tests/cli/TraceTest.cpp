@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "SimEnvironment.h"
-#include "replies/ResponseCode.h"
+#include "link/ResponseCode.h"
 
 namespace tavrin::test {
 namespace {

@@ -3,26 +3,20 @@
 // sizes the driver writes and is never copied (its pointers aim into itself).
 #pragma once
 
-#include "TavrinComm.h"
+#include "link/ProgramDataBlock.h"
 
 namespace tavrin::testing {
 
 struct ProgramDataBlock {
-    char manufacturer[32] = {};
-    char manufacturerId[16] = {};
-    char description[64] = {};
-    char serialNumber[64] = {};
+    char manufacturer[program_data::kManufacturerSize] = {};
+    char manufacturerId[program_data::kManufacturerIdSize] = {};
+    char description[program_data::kDescriptionSize] = {};
+    char serialNumber[program_data::kSerialNumberSize] = {};
     TavrinProgramData data{};
 
     ProgramDataBlock()
     {
-        data.Signature1 = 0;
-        data.Signature2 = 0xFFFFFFFF;
-        data.Version = 2;
-        data.Manufacturer = manufacturer;
-        data.ManufacturerId = manufacturerId;
-        data.Description = description;
-        data.SerialNumber = serialNumber;
+        program_data::Prepare(data, manufacturer, manufacturerId, description, serialNumber);
     }
     ProgramDataBlock(const ProgramDataBlock&) = delete;
     ProgramDataBlock& operator=(const ProgramDataBlock&) = delete;

@@ -875,9 +875,7 @@ void ExpectOneRowPerExport(const std::vector<ExportRow>& rows)
     for (const ExportRow& row : rows) {
         EXPECT_TRUE(covered.insert(row.name).second) << "two rows for " << row.name;
     }
-    const std::set<std::string> exports = ExportNames();
-    EXPECT_EQ(exports.size(), 85u);
-    EXPECT_EQ(covered, exports);
+    EXPECT_EQ(covered, ExportNames());
 }
 
 void ExpectEveryExportGivesTheMetersValue(MeterBench& bench, const std::string& serial)

@@ -1,7 +1,8 @@
 // The table of every export: each export of the library, called through the C interface
 // against the emulated meter in slot 0, gives the value that the meter holds. One row per
 // export, run in order on one meter (a row may leave the meter as the next one expects it);
-// the table is checked against the library's export lists, so an export without a row fails.
+// the table is checked against the export list that the build reads from the library's header,
+// so an export without a row fails.
 // Each row also calls its export once with marked outputs and knows the export's failure
 // result, for a test that makes every call fail inside the library.
 //
@@ -71,7 +72,7 @@ private:
     std::vector<ExportRow> m_rows;
 };
 
-// The names the library exports, from its export lists.
+// The names the library exports: the export list the build reads from its header.
 std::set<std::string> ExportNames();
 
 // The rows cover the library's exports exactly, one row each.

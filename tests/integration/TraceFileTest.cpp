@@ -11,7 +11,7 @@
 #include <string>
 
 #include "SimMeterFixture.h"
-#include "replies/ResponseCode.h"
+#include "link/ResponseCode.h"
 
 namespace tavrin::integration {
 namespace {

@@ -50,9 +50,11 @@ TEST_F(ReceptionTest, CheckDigitsMustBeUppercaseAndRight)
         const char* line;
         bool valid;
     };
+    // "@" and the vertical tab (\x0B) are no digits, though their codes would give the
+    // right check byte: 16 * 0x40 is 0 modulo 256, and 0x0B is the low digit's value.
     const Case cases[] = {
-        {"Irr?0B \r", true}, {"Irr?0b \r", false}, {"Irr?0C \r", false},
-        {"\r", false},       {"ab\r", false},      {"Irr?0B\r", false},
+        {"Irr?0B \r", true}, {"Irr?0b \r", false}, {"Irr?0C \r", false}, {"\r", false},
+        {"ab\r", false},     {"Irr?0B\r", false},  {"Irr?@B \r", false}, {"Irr?0\x0B \r", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(std::string(c.line)));

@@ -132,13 +132,13 @@ TEST(ServiceFormsTest, GainIndicesAreOneDigitEachInTheOrderGiven)
 TEST(ServiceFormsTest, SetFramePutsTheCheckDigitsAtTheNominalLength)
 {
     Frame frame;
-    ASSERT_TRUE(FrameAtNominalLength("SHS=x04D2", 9, frame));
+    ASSERT_TRUE(FrameAtNominalLength("SHS=", "x04D2", 9, frame));
     EXPECT_EQ(frame.View(), "SHS=x04D2D3\r");
 
     // A text of any other length would put its digits where the meter does not look for them.
-    EXPECT_FALSE(FrameAtNominalLength("SHS=x04D", 9, frame));
+    EXPECT_FALSE(FrameAtNominalLength("SHS=", "x04D", 9, frame));
     EXPECT_EQ(frame.length, 0u);
-    EXPECT_FALSE(FrameAtNominalLength("SHS=x04D20", 9, frame));
+    EXPECT_FALSE(FrameAtNominalLength("SHS=", "x04D20", 9, frame));
     EXPECT_EQ(frame.length, 0u);
 }
 

@@ -27,13 +27,14 @@
 #include <string_view>
 
 #include "link/FtDriver.h"
+#include "link/ProgramDataBlock.h"
 #include "link/driver/DriverPort.h"
 
 namespace tavrin {
 
-// The serial-number buffer of a listing by index; an open reads its serial number from a
-// text that ends within as many bytes.
-inline constexpr std::size_t kSerialNumberArgumentSize = 64;
+// The serial-number buffer of a listing by index, as large as the program-data block's; an open
+// reads its serial number from a text that ends within as many bytes.
+inline constexpr std::size_t kSerialNumberArgumentSize = program_data::kSerialNumberSize;
 
 class DriverBase : public FtDriver {
 public:

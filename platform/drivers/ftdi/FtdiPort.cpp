@@ -414,7 +414,7 @@ bool FtdiPort::ReadDecodedImage()
 
 FT_STATUS FtdiPort::ReadEeprom(FT_PROGRAM_DATA& data)
 {
-    if (!IsUsableBlock(&data)) {
+    if (!IsUsable(&data)) {
         return FT_INVALID_PARAMETER;
     }
     if (Gone()) {
@@ -428,7 +428,7 @@ FT_STATUS FtdiPort::ReadEeprom(FT_PROGRAM_DATA& data)
 
 FT_STATUS FtdiPort::ProgramEeprom(const FT_PROGRAM_DATA& data)
 {
-    if (!IsUsableBlock(&data) || !HasTerminatedStrings(data)) {
+    if (!IsUsable(&data) || !HasTerminatedStrings(data)) {
         return FT_INVALID_PARAMETER;
     }
     if (Gone()) {

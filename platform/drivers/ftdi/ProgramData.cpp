@@ -2,15 +2,14 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstring>
 #include <string>
+
+#include "link/Text.h"
 
 namespace tavrin::ftdi {
 
 namespace {
 
-constexpr uint32_t kSignature1 = 0x00000000;
-constexpr uint32_t kSignature2 = 0xFFFFFFFF;
 // The R family's endpoints carry 64-byte packets.
 constexpr uint8_t kREndpointSize = 64;
 // The bus current fits the EEPROM's one byte of 2 mA units; USB allows 500 mA.
@@ -30,13 +29,6 @@ uint8_t Flag(ftdi_context* ftdi, ftdi_eeprom_value name)
 bool Set(ftdi_context* ftdi, ftdi_eeprom_value name, int value)
 {
     return ftdi_set_eeprom_value(ftdi, name, value) == 0;
-}
-
-void CopyOut(const char* text, char* buffer, std::size_t size)
-{
-    const std::size_t length = strnlen(text, size - 1);
-    std::memcpy(buffer, text, length);
-    buffer[length] = '\0';
 }
 
 // The vendor's tools number adapters with a letter prefix, the manufacturer ID, then digits.
@@ -123,21 +115,6 @@ bool ApplyRevision4Fields(ftdi_context* ftdi, const FT_PROGRAM_DATA& data)
 
 }  // namespace
 
-bool IsUsableBlock(const FT_PROGRAM_DATA* data)
-{
-    return data != nullptr && data->Signature1 == kSignature1 && data->Signature2 == kSignature2 &&
-           data->Manufacturer != nullptr && data->ManufacturerId != nullptr &&
-           data->Description != nullptr && data->SerialNumber != nullptr;
-}
-
-bool HasTerminatedStrings(const FT_PROGRAM_DATA& data)
-{
-    return strnlen(data.Manufacturer, kManufacturerSize) < kManufacturerSize &&
-           strnlen(data.ManufacturerId, kManufacturerIdSize) < kManufacturerIdSize &&
-           strnlen(data.Description, kDescriptionSize) < kDescriptionSize &&
-           strnlen(data.SerialNumber, kSerialNumberSize) < kSerialNumberSize;
-}
-
 FT_STATUS FillFromEeprom(ftdi_context* ftdi, FT_PROGRAM_DATA* data)
 {
     char manufacturer[kManufacturerSize] = {};
@@ -149,14 +126,6 @@ FT_STATUS FillFromEeprom(ftdi_context* ftdi, FT_PROGRAM_DATA* data)
     }
 
     FT_PROGRAM_DATA filled{};
-    filled.Signature1 = data->Signature1;
-    filled.Signature2 = data->Signature2;
-    filled.Version = data->Version;
-    filled.Manufacturer = data->Manufacturer;
-    filled.ManufacturerId = data->ManufacturerId;
-    filled.Description = data->Description;
-    filled.SerialNumber = data->SerialNumber;
-
     filled.VendorId = static_cast<uint16_t>(Get(ftdi, VENDOR_ID));
     filled.ProductId = static_cast<uint16_t>(Get(ftdi, PRODUCT_ID));
     filled.MaxPower = static_cast<uint16_t>(Get(ftdi, MAX_POWER));
@@ -176,11 +145,9 @@ FT_STATUS FillFromEeprom(ftdi_context* ftdi, FT_PROGRAM_DATA* data)
         FillRFields(ftdi, filled);
     }
 
-    *data = filled;
-    CopyOut(manufacturer, data->Manufacturer, kManufacturerSize);
-    CopyOut(ManufacturerIdOf(serialNumber).c_str(), data->ManufacturerId, kManufacturerIdSize);
-    CopyOut(description, data->Description, kDescriptionSize);
-    CopyOut(serialNumber, data->SerialNumber, kSerialNumberSize);
+    program_data::Fill(*data, filled,
+                       {FieldText(manufacturer), ManufacturerIdOf(serialNumber),
+                        FieldText(description), FieldText(serialNumber)});
     return FT_OK;
 }
 

@@ -17,21 +17,17 @@
 #include <ftdi.h>
 
 #include "link/FtDriver.h"
+#include "link/ProgramDataBlock.h"
 
 namespace tavrin::ftdi {
 
-// Sizes of the buffers that the block's string pointers aim at, terminator included.
-inline constexpr std::size_t kManufacturerSize = 32;
-inline constexpr std::size_t kManufacturerIdSize = 16;
-inline constexpr std::size_t kDescriptionSize = 64;
-inline constexpr std::size_t kSerialNumberSize = 64;
-
-// The block's signatures are the driver's (0 and 0xFFFFFFFF) and its four string pointers are
-// set.
-bool IsUsableBlock(const FT_PROGRAM_DATA* data);
-
-// The block's strings each end within their buffers.
-bool HasTerminatedStrings(const FT_PROGRAM_DATA& data);
+// The block's string sizes and checks.
+using program_data::HasTerminatedStrings;
+using program_data::IsUsable;
+using program_data::kDescriptionSize;
+using program_data::kManufacturerIdSize;
+using program_data::kManufacturerSize;
+using program_data::kSerialNumberSize;
 
 // Fills the block from the image libftdi has just decoded, keeping the caller's signatures,
 // version and string pointers; the strings are copied bounded by their buffers.

@@ -7,12 +7,13 @@
 #include <utility>
 
 #include "link/AdapterIds.h"
+#include "link/ProgramDataBlock.h"
 
 namespace tavrin::ftdi {
 
 namespace {
 
-constexpr std::size_t kSerialNumberSize = 64;  // the listing's buffer, terminator included
+using program_data::kSerialNumberSize;  // the listing's buffer, terminator included
 constexpr int kMaxPortDepth = 7;               // USB allows hubs seven tiers deep
 
 std::string PortOf(libusb_device* device)

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "link/AdapterIds.h"
+#include "link/HexDigits.h"
 
 namespace tavrin {
 namespace fs = std::filesystem;
@@ -121,22 +122,12 @@ std::optional<std::string> ReadAttribute(const fs::path& file)
 std::optional<uint16_t> ReadHexId(const fs::path& file)
 {
     const auto text = ReadAttribute(file);
-    if (!text || text->empty() || text->size() > 4)
+    if (!text || text->size() > 4)
         return std::nullopt;
-    uint16_t value = 0;
-    for (const char c : *text) {
-        int digit = 0;
-        if (c >= '0' && c <= '9')
-            digit = c - '0';
-        else if (c >= 'a' && c <= 'f')
-            digit = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F')
-            digit = c - 'A' + 10;
-        else
-            return std::nullopt;
-        value = static_cast<uint16_t>(value * 16 + digit);
-    }
-    return value;
+    const auto value = ParseHexDigits(*text);
+    if (!value)
+        return std::nullopt;
+    return static_cast<uint16_t>(*value);
 }
 
 std::vector<TtyAdapter> ListTtyAdapters(const TtyRoots& roots)

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "drivers/tty/UsbReset.h"
+#include "link/ProgramDataBlock.h"
 #include "link/Text.h"
 
 namespace tavrin {
@@ -14,10 +15,10 @@ namespace fs = std::filesystem;
 namespace {
 
 // Sizes of the caller's buffers that the program-data block's string pointers aim at.
-constexpr std::size_t kSerialNumberSize = 64;
-constexpr std::size_t kDescriptionSize = 64;
-constexpr std::size_t kManufacturerSize = 32;
-constexpr std::size_t kManufacturerIdSize = 16;
+using program_data::kDescriptionSize;
+using program_data::kManufacturerIdSize;
+using program_data::kManufacturerSize;
+using program_data::kSerialNumberSize;
 
 // Adapter text is data from a device: copied bounded by the destination, always terminated.
 void CopyField(char* destination, std::size_t size, const std::string& text)

@@ -3,20 +3,23 @@
  * their version record and in which exports they lack (see CMakeLists.txt). It records the
  * calls the control panel makes and plays meters that a test sets up.
  *
- * The six exports the panel calls have the library's signatures; the others are only there
- * so that the panel's lookup finds them, and are never called.
+ * The six exports the panel calls are defined here against the library's own header, so that
+ * the compiler holds each to the signature the panel calls it by; the others
+ * (FakeUncalledExports.c) are only there so that the panel's lookup finds them.
  */
-#include <stdint.h>
+#define TAVRIN_BUILDING_LIBRARY /* the header's export marks, as the library has them */
+#include "TavrinComm.h"
+
 #include <stdio.h>
 #include <string.h>
 
-#define FAKE_EXPORT __attribute__((visibility("default")))
+#include "FakeCommLibrary.h"
 
 static char callLog[4096];
 static int32_t meterCount;
 static uint32_t activeMeters; /* bit i: slot i holds an active meter, for slots 0 to 31 */
 
-static void Record(const char* call, long index)
+void Record(const char* call, long index)
 {
     const size_t used = strlen(callLog);
     if (index < 0) {
@@ -40,32 +43,33 @@ FAKE_EXPORT const char* FakeComm_CallLog(void)
 }
 
 /* The exports the panel calls. */
-FAKE_EXPORT int32_t UpdateData(void)
+TAVRIN_API int32_t TAVRIN_CALL UpdateData(void)
 {
     Record("UpdateData", -1);
     return 1;
 }
 
-FAKE_EXPORT int32_t GetNumDevicesConnected(void)
+TAVRIN_API int32_t TAVRIN_CALL GetNumDevicesConnected(void)
 {
     Record("GetNumDevicesConnected", -1);
     return meterCount;
 }
 
-FAKE_EXPORT int32_t DeviceActive(uint16_t index)
+TAVRIN_API int32_t TAVRIN_CALL DeviceActive(uint16_t index)
 {
     Record("DeviceActive", index);
     return index < 32 && (activeMeters >> index) & 1u;
 }
 
-FAKE_EXPORT int32_t SetHexMode(uint16_t index)
+TAVRIN_API int32_t TAVRIN_CALL SetHexMode(uint16_t index)
 {
     Record("SetHexMode", index);
     return 1;
 }
 
-FAKE_EXPORT int32_t GetFiveFreqSetPoints(uint16_t index, uint16_t* option1, uint16_t* option2,
-                                         uint16_t* option3, uint16_t* option4, uint16_t* option5)
+TAVRIN_API int32_t TAVRIN_CALL GetFiveFreqSetPoints(uint16_t index, uint16_t* option1,
+                                                    uint16_t* option2, uint16_t* option3,
+                                                    uint16_t* option4, uint16_t* option5)
 {
     Record("GetFiveFreqSetPoints", index);
     *option1 = 365;
@@ -76,94 +80,10 @@ FAKE_EXPORT int32_t GetFiveFreqSetPoints(uint16_t index, uint16_t* option1, uint
     return 0;
 }
 
-FAKE_EXPORT int32_t SetFiveFreqSetPoints(uint16_t index, uint16_t slot, uint16_t value)
+TAVRIN_API int32_t TAVRIN_CALL SetFiveFreqSetPoints(uint16_t index, uint16_t slot, uint16_t value)
 {
     (void)slot;
     (void)value;
     Record("SetFiveFreqSetPoints", index);
     return 1;
 }
-
-/* Bound, never called. */
-#define UNCALLED(name)             \
-    FAKE_EXPORT int32_t name(void) \
-    {                              \
-        Record(#name, -1);         \
-        return 0;                  \
-    }
-
-/* clang-format off */
-UNCALLED(DataReady)
-UNCALLED(GetDeviceName)
-UNCALLED(GetDeviceDescription)
-UNCALLED(SetDeviceName)
-UNCALLED(GetInformation)
-UNCALLED(SetProgramMode)
-UNCALLED(GetUnitStatus)
-UNCALLED(GetOutputPower)
-UNCALLED(RequestReference)
-UNCALLED(RequestIrradiance)
-UNCALLED(RequestCLA)
-UNCALLED(RequestAD)
-UNCALLED(RequestTemperature)
-UNCALLED(RequestInputChannel)
-UNCALLED(RequestContrast)
-UNCALLED(RequestPGA)
-UNCALLED(RequestSetPoint)
-UNCALLED(RequestNumStoredReadings)
-UNCALLED(RequestNextStoredReading)
-UNCALLED(RequestStoredReading)
-UNCALLED(RequestReadingNumber)
-UNCALLED(RequestSN)
-UNCALLED(RequestCalDueDate)
-UNCALLED(RequestTimeDate)
-UNCALLED(RequestRTC)
-UNCALLED(RequestMode)
-UNCALLED(RequestIdentity)
-UNCALLED(RequestLGC)
-UNCALLED(SetDecMode)
-UNCALLED(RequestKeysPressed)
-UNCALLED(RequestLGA)
-UNCALLED(Read1WireBus)
-UNCALLED(RequestCLD)
-UNCALLED(SetCurrentInputChannel)
-UNCALLED(SetCurrentIrrSetPoint)
-UNCALLED(SetCurrentRefSetPoint)
-UNCALLED(SetRTD)
-UNCALLED(SetRTC)
-UNCALLED(SetMode)
-UNCALLED(Save)
-UNCALLED(AddCurrentReadingToDataLog)
-UNCALLED(SetLCDContrast)
-UNCALLED(SetCustomLGAdapter)
-UNCALLED(TurnRadiometerOff)
-UNCALLED(PutRadiometerToSleep)
-UNCALLED(PerformCalibrationCmd)
-UNCALLED(GetSoftwareVersion)
-UNCALLED(WakeRadiometer)
-UNCALLED(SetWaveLength)
-UNCALLED(GetWaveLength)
-UNCALLED(RequestOPRCalDueDate)
-UNCALLED(SetOPRCalDueDate)
-UNCALLED(SetHeadSerialNumber)
-UNCALLED(GetHeadSerialNumber)
-UNCALLED(SetGainControlState)
-UNCALLED(GetGainControlState)
-UNCALLED(SetGainControlLevel)
-UNCALLED(GetGainControlLevel)
-UNCALLED(SetWavelengthCalData)
-UNCALLED(GetWavelengthCalData)
-UNCALLED(SetHWGainData)
-UNCALLED(GetHWGainData)
-UNCALLED(SetCalibrationMode)
-UNCALLED(GetCalibrationMode)
-
-#ifndef FAKE_WITHOUT_GET_CURRENT_OFFSET_SLOPE
-UNCALLED(GetCurrentOffsetSlope)
-#endif
-
-/* Not bound by the panel: a library without it is still accepted. */
-#ifndef FAKE_WITHOUT_CHECK_HEX_STATUS
-UNCALLED(CheckHexStatus)
-#endif
-/* clang-format on */

@@ -10,7 +10,7 @@
 //       converted by its font's dialog units; the about box opens from the system command;
 //       450 typed into the first box reaches the meter with "Set Values"; Escape and Enter
 //       leave the dialog open; Alt+F4 closes it.
-#include "replies/ResponseCode.h"
+#include "link/ResponseCode.h"
 
 #include <windows.h>
 

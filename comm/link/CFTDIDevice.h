@@ -4,12 +4,17 @@
 // the reply decoders fill whenever a reply arrives. The record is one plain block of
 // fixed-size fields and owns no heap memory. Its program-data block points at its own text
 // fields, so a record is never copied or moved.
+//
+// The record lives with the link, whose table of meters owns the records and whose queue,
+// reception and guards work on them; the reply decoders and the export families above the
+// link read and fill its values.
 #pragma once
 
 #include <cstdint>
 
 #include "link/FtDriver.h"
-#include "replies/ResponseCode.h"
+#include "link/ProgramDataBlock.h"
+#include "link/ResponseCode.h"
 
 namespace tavrin {
 
@@ -58,11 +63,12 @@ public:
     uint32_t UnexpectedReplyCount = 0;  // valid lines that arrived with no command awaiting them
     uint16_t StatusPollCountdown = 0;   // spaces the periodic "Sta?" requests [cycles]
     uint16_t PendingCode = response::None;  // response code awaited
-    uint16_t ReplyWaitCountdown = 0;   // polling cycles left before the awaited reply is given up
-    char SerialNumber[64] = {};        // adapter serial number: opens it, keys its settings
-    char Description[64] = {};         // adapter description from the EEPROM
-    char Manufacturer[32] = {};        // adapter manufacturer from the EEPROM
-    char ManufacturerId[16] = {};      // adapter manufacturer ID from the EEPROM
+    uint16_t ReplyWaitCountdown = 0;  // polling cycles left before the awaited reply is given up
+    // The adapter's strings, filled by the driver through ProgramData.
+    char SerialNumber[program_data::kSerialNumberSize] = {};      // opens it, keys its settings
+    char Description[program_data::kDescriptionSize] = {};        // description from the EEPROM
+    char Manufacturer[program_data::kManufacturerSize] = {};      // manufacturer from the EEPROM
+    char ManufacturerId[program_data::kManufacturerIdSize] = {};  // its ID from the EEPROM
     char DeviceName[64] = {};          // cached user name; empty = not loaded yet
     FT_PROGRAM_DATA ProgramData = {};  // EEPROM contents read at open; strings aim at the above
 

@@ -25,13 +25,16 @@
 #include <thread>
 #include <vector>
 
+#include "ProcessFigures.h"
 #include "ToolRun.h"
 #include "serve/Journal.h"
-#include "serve/UtcTime.h"
+#include "service/UtcTime.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using tavrin::bench::CpuSeconds;
+using tavrin::bench::Percentile;
 using tavrin::test::BackgroundProgram;
 using tavrin::test::BackgroundStreams;
 using tavrin::test::FreePort;
@@ -39,22 +42,6 @@ using tavrin::test::TempDir;
 
 constexpr int kMeters = 16;
 constexpr int kBacklogSeconds = 600;
-
-// CPU seconds (user + system) of a process so far, from /proc.
-double CpuSeconds(int pid)
-{
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), {});
-    std::istringstream fields(text.substr(text.rfind(')') + 2));
-    std::string field;
-    long ticks = 0;
-    for (int k = 3; k <= 15 && fields >> field; ++k) {
-        if (k == 14 || k == 15) {
-            ticks += std::stol(field);
-        }
-    }
-    return static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
 
 // "2025-03-14T09:26:53.589Z" as a time point.
 std::chrono::system_clock::time_point ParseTime(const std::string& text)
@@ -101,15 +88,6 @@ void OnMessage(mosquitto*, void* object, const mosquitto_message* message)
     }
 }
 
-double Percentile(std::vector<double> values, double share)
-{
-    if (values.empty()) {
-        return 0.0;
-    }
-    std::sort(values.begin(), values.end());
-    return values[static_cast<std::size_t>(share * static_cast<double>(values.size() - 1))];
-}
-
 // Ten minutes of readings for each meter, as the service journals them during an outage.
 void JournalBacklog(const std::filesystem::path& dataDir)
 {
@@ -120,7 +98,7 @@ void JournalBacklog(const std::filesystem::path& dataDir)
         const auto start = std::chrono::system_clock::now() - std::chrono::seconds(kBacklogSeconds);
         for (int k = 0; k < kBacklogSeconds; ++k) {
             tavrin::serve::Reading reading;
-            reading.time = tavrin::serve::UtcTimeText(start + std::chrono::seconds(k));
+            reading.time = tavrin::service::UtcTimeText(start + std::chrono::seconds(k));
             reading.serial = serial;
             reading.name = serial;
             reading.wavelength = 405;

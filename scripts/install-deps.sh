@@ -17,6 +17,9 @@ packages=(
     clang libclang-rt-14-dev
     clang-format                     # scripts/check-format.sh
     valgrind
+    # tavrin serve and tavrin collect: MQTT, the configuration file, the metrics endpoint, the
+    # collector's database; the broker their tests start
+    libmosquitto-dev libtomlplusplus-dev libcpp-httplib-dev libsqlite3-dev mosquitto
     # the Python package: built with Debian's build tools, no package index needed
     python3 python3-build python3-setuptools python3-wheel python3-pytest python3-matplotlib
 )

@@ -8,6 +8,9 @@ status 0, and log with status 1 (the file then holds part of the meter's log).
 """
 
 import argparse
+import datetime
+import json
+import math
 import os
 import re
 import signal
@@ -21,7 +24,10 @@ from ._round import ASK_AHEAD_S, FEWEST_CYCLES_FOR_ROUND, ReadingRound, round_du
 from .errors import MeterError, NoReply, Refused, TavrinError
 
 PROGRAM = "python3 -m tavrin"
-WATCH_HEADER = "time_s,power_W,irradiance_W_per_cm2,temperature_C"
+# The first four columns are those of the one-meter rows before the others were added.
+WATCH_HEADER = ("time_s,power_W,irradiance_W_per_cm2,temperature_C,time_utc,serial,name,"
+                "wavelength_nm")
+WATCH_FORMATS = ("csv", "json", "influx")
 LIST_HEADER = ("slot", "serial_number", "name", "description", "link")
 TABLE_HEADER = ("SLOT", "SERIAL", "NAME", "DESCRIPTION", "LINK")
 NO_METER = ("no meter found (is it plugged in and switched on? 'tavrin doctor' checks the usual "
@@ -116,6 +122,15 @@ def check_watch(args):
         args.duration = decimal_number("--duration", args.duration)
         if not SHORTEST_INTERVAL_S <= args.duration <= LONGEST_DURATION_S:
             raise ValueError("--duration must be from 0.1 to 1000000000 seconds")
+    if args.all and getattr(args, "meter", None) is not None:
+        raise ValueError("--all watches every meter: leave out --meter")
+    if args.format is not None:
+        if args.format not in WATCH_FORMATS:
+            raise ValueError(f"--format: '{args.format}' is not csv, json or influx")
+        if args.csv and args.format != "csv":
+            raise ValueError(f"--csv and --format {args.format} ask for two formats")
+    elif args.csv:
+        args.format = "csv"
 
 
 def check_option_value(nm):
@@ -178,13 +193,19 @@ def build_parser():
     command("info", "the meter's identity, software version, serial numbers, calibration due "
                     "dates and unit status")
 
-    watch = command("watch", "output power, irradiance and temperature: one live line on a "
-                             "terminal, CSV rows otherwise; Ctrl-C stops")
+    watch = command("watch", "output power, irradiance and temperature, with the UTC time of each "
+                             "reading: one live line on a terminal (a row per meter with --all), "
+                             "CSV rows otherwise; Ctrl-C stops")
     watch.add_argument("-i", "--interval", default="1",
                        help="seconds between samples, 0.1 to 86400 (default 1)")
     watch.add_argument("-n", "--count", help="stop after this many samples")
     watch.add_argument("-d", "--duration", help="stop after this many seconds")
-    watch.add_argument("--csv", action="store_true", help="CSV rows even on a terminal")
+    watch.add_argument("--all", action="store_true",
+                       help="every attached meter: one row per meter per sample")
+    watch.add_argument("--format", help="rows for programs even on a terminal: csv, json (one "
+                                        "object per line) or influx (InfluxDB line protocol)")
+    watch.add_argument("--csv", action="store_true",
+                       help="CSV rows even on a terminal (--format csv)")
 
     options = command("options", "the five LED wavelength options, or 'set N VALUE'")
     options.add_argument("action", nargs="?", choices=["set"], help="set option N to VALUE")
@@ -544,38 +565,90 @@ class FollowedMeter:
             self.take()
 
 
-class WatchOutput:
-    """CSV rows, or one live line on a terminal. A missing sample writes no row; the live line
-    shows the gap. Stderr says when the meter went away and came back."""
+def utc_time_text(when):
+    """ "2025-03-14T09:26:53.589Z" for a time in seconds since 1970."""
+    moment = datetime.datetime.fromtimestamp(when, datetime.timezone.utc)
+    return moment.strftime("%Y-%m-%dT%H:%M:%S.") + f"{moment.microsecond // 1000:03d}Z"
 
-    def __init__(self, rows, meter):
-        self._rows = rows
-        self._meter = meter
+
+def json_number(value):
+    return csv_number(value) if math.isfinite(value) else "null"
+
+
+def influx_tag(text):
+    """A tag key or value with the line protocol's escapes; a control character, which the
+    protocol cannot carry, is written as a space."""
+    escaped = []
+    for c in text:
+        if c in ",= \\":
+            escaped.append("\\" + c)
+        elif ord(c) < 0x20 or c == "\x7f":
+            escaped.append("\\ ")
+        else:
+            escaped.append(c)
+    return "".join(escaped)
+
+
+def watch_line(form, seconds, when, meter, values):
+    """One meter's reading at one sample as a row of `form`: csv, json or influx."""
+    power, irradiance, temperature, wavelength = values
+    name = meter.name or meter.serial
+    millis = int(round(when * 1000))
+    if form == "csv":
+        return (f"{seconds:.3f},{csv_number(power)},{csv_number(irradiance)},"
+                f"{csv_number(temperature)},{utc_time_text(millis / 1000)},"
+                f"{csv_field(meter.serial)},{csv_field(name)},{wavelength}")
+    if form == "json":
+        return ("{" + f'"time":"{utc_time_text(millis / 1000)}",'
+                f'"serial":{json.dumps(meter.serial, ensure_ascii=False)},'
+                f'"name":{json.dumps(name, ensure_ascii=False)},'
+                f'"power_W":{json_number(power)},'
+                f'"irradiance_W_per_cm2":{json_number(irradiance)},'
+                f'"temperature_C":{json_number(temperature)},'
+                f'"wavelength_nm":{wavelength}' + "}")
+    fields = [f"{key}={csv_number(value)}"
+              for key, value in (("power_W", power), ("irradiance_W_per_cm2", irradiance),
+                                 ("temperature_C", temperature)) if math.isfinite(value)]
+    fields.append(f"wavelength_nm={wavelength}")
+    return (f"optical_power,serial={influx_tag(meter.serial)},name={influx_tag(name)} "
+            f"{','.join(fields)} {millis}000000")
+
+
+class WatchOutput:
+    """Rows for programs (CSV, JSON lines, line protocol), rows of text on a terminal for
+    several meters, or one live line on a terminal for one. A missing sample writes no row; the
+    live line shows the gap. Stderr says when a meter went away and came back."""
+
+    def __init__(self, form, live):
+        self._form = form  # csv, json, influx, or None for text on a terminal
+        self._live = live
         self._line = LiveLine(sys.stdout)
-        self._gap_since = None
-        if rows:
+        if form == "csv":
             print(WATCH_HEADER, flush=True)
 
-    def sample(self, seconds, values):
+    def sample(self, seconds, when, watched, values):
         power, irradiance, temperature, _ = values
-        if self._gap_since is not None:
-            self._notice(f"meter {self._meter} came back at {seconds:.3f} s")
-            self._gap_since = None
-        if self._rows:
-            print(f"{seconds:.3f},{csv_number(power)},{csv_number(irradiance)},"
-                  f"{csv_number(temperature)}", flush=True)
+        if watched.gap_since is not None:
+            self._notice(f"meter {watched.label} came back at {seconds:.3f} s")
+            watched.gap_since = None
+        text = (f"{utc_time_text(when)}  power %#.4g W   irradiance %#.4g W/cm2   "
+                "temperature %.2f C" % (power, irradiance, temperature))
+        if self._form is not None:
+            print(watch_line(self._form, seconds, when, watched.meter, values), flush=True)
+        elif self._live:
+            self._line.show(text)
         else:
-            self._line.show("power %#.4g W   irradiance %#.4g W/cm2   temperature %.2f C"
-                            % (power, irradiance, temperature))
+            print(f"{watched.label}  {text}", flush=True)
 
-    def missing(self, seconds, present):
-        why = "not answering" if present else "unplugged"
-        if self._gap_since is None:
-            self._gap_since = seconds
-            self._notice(f"meter {self._meter} went away at {seconds:.3f} s ({why}); waiting for "
-                         "it to come back")
-        if not self._rows:
-            self._line.show(f"no reading since {self._gap_since:.3f} s: meter {self._meter} {why}")
+    def missing(self, seconds, watched):
+        why = "not answering" if watched.followed.present else "unplugged"
+        if watched.gap_since is None:
+            watched.gap_since = seconds
+            self._notice(f"meter {watched.label} went away at {seconds:.3f} s ({why}); waiting "
+                         "for it to come back")
+        if self._live:
+            self._line.show(f"no reading since {watched.gap_since:.3f} s: meter "
+                            f"{watched.label} {why}")
 
     def finish(self):
         self._line.finish()
@@ -586,66 +659,101 @@ class WatchOutput:
         print(f"tavrin: watch: {text}", file=sys.stderr, flush=True)
 
 
+class Watched:
+    """One meter being watched, with the first sample of its gap while it lasts."""
+
+    def __init__(self, meters, meter):
+        self.meter = meter
+        self.followed = FollowedMeter(meters, meter)
+        self.label = label(meter)
+        self.gap_since = None
+
+
 def poll(meters):
     meters.poll()
     time.sleep(POLL_PAUSE_S)
 
 
-def first_reading(meters, followed, meter, stop):
-    """Polls until the meter's first reading, which it must give within the meters' timeout."""
+def first_readings(meters, watched, stop):
+    """Polls until every meter's first reading, which each must give within the meters'
+    timeout. Rounds go on for all of them meanwhile, so that each first reading is a fresh one."""
     deadline = time.monotonic() + meters.timeout
-    followed.take()  # asks the first round
+    firsts = [None] * len(watched)
+    for w in watched:
+        w.followed.take()  # asks the first round
     due = time.monotonic() + ASK_AHEAD_S
     while not stop.requested:
         poll(meters)
-        followed.look()
+        for w in watched:
+            w.followed.look()
         now = time.monotonic()
         if now < due:
             continue
-        values = followed.take()
-        if values is not None:
-            return values
+        for i, w in enumerate(watched):
+            values = w.followed.take()
+            if values is not None:
+                firsts[i] = values
+        if all(first is not None for first in firsts):
+            return firsts
         if now >= deadline:
-            raise CommandError(f"meter {label(meter)} does not answer")
+            missing = next(w for w, first in zip(watched, firsts) if first is None)
+            raise CommandError(f"meter {missing.label} does not answer")
         due = now + ASK_AHEAD_S
     return None
 
 
+def open_all_meters(meters):
+    """Every attached meter, each refused at once when another program holds its port."""
+    attached = list(meters)
+    if not attached:
+        raise CommandError(NO_METER)
+    return [open_meter(meters, str(meter.index)) for meter in attached]
+
+
 def run_watch(meters, args):
-    meter = open_meter(meters, args.meter)
-    output = WatchOutput(args.csv or not sys.stdout.isatty(), label(meter))
-    followed = FollowedMeter(meters, meter)
+    chosen = open_all_meters(meters) if args.all else [open_meter(meters, args.meter)]
+    watched = [Watched(meters, meter) for meter in chosen]
+    rows = args.format is not None or not sys.stdout.isatty()
+    output = WatchOutput(args.format or "csv" if rows else None, not rows and not args.all)
     interval, count, duration = args.interval, args.count or 0, args.duration or 0.0
     with Stop() as stop:
         try:
-            first = first_reading(meters, followed, meter, stop)
-            if first is None:
+            firsts = first_readings(meters, watched, stop)
+            if firsts is None:
                 return
             # Samples fall due at start + k x interval. One the program itself came too late for
             # is skipped, never written late in a burst; one the meter did not give is no row.
             start = time.monotonic()
-            output.sample(0.0, first)
+            when = time.time()
+            for w, first in zip(watched, firsts):
+                output.sample(0.0, when, w, first)
             taken, upcoming = 1, 1
             while (not stop.requested and (count == 0 or taken < count)
                    and (duration == 0 or upcoming * interval <= duration + 1e-9)):
                 poll(meters)
-                followed.look()
+                for w in watched:
+                    w.followed.look()
                 now = time.monotonic()
                 due = start + upcoming * interval
                 if now < due:
-                    followed.ask_ahead_of(due)
+                    for w in watched:
+                        w.followed.ask_ahead_of(due)
                     continue
-                # A sample may wait half an interval for its round; one that cannot is skipped.
+                # A sample may wait half an interval for its rounds; one that cannot is skipped.
                 in_time = now - due <= interval / 2
-                if in_time and not followed.round_may_be_done():
+                if in_time and not all(w.followed.round_may_be_done() for w in watched):
                     continue
                 if in_time:
-                    values = followed.take()
-                    if values is None:
-                        output.missing(now - start, followed.present)
-                    else:
-                        output.sample(now - start, values)
-                        taken += 1
+                    when = time.time()
+                    any_row = False
+                    for w in watched:
+                        values = w.followed.take()
+                        if values is None:
+                            output.missing(now - start, w)
+                        else:
+                            output.sample(now - start, when, w, values)
+                            any_row = True
+                    taken += 1 if any_row else 0
                 upcoming = int((now - start) / interval) + 1
         finally:
             output.finish()

@@ -3,8 +3,10 @@ the tavrin program of the same build, whose commands, output and exit statuses i
 
 import csv
 import datetime
+import json
 import math
 import os
+import re
 import signal
 import struct
 import subprocess
@@ -18,6 +20,15 @@ from sim_log import date_code, expected_log, single
 from support import PACKAGE_DIR, TOOL, SimProgram, run_python, run_tool
 
 TWO_METERS = "meters=2;pace=off"
+WATCH_COLUMNS = ["time_s", "power_W", "irradiance_W_per_cm2", "temperature_C", "time_utc",
+                 "serial", "name", "wavelength_nm"]
+
+
+def utc_ms(text):
+    """Milliseconds since 1970 of "2025-03-14T09:26:53.589Z"; refuses any other shape."""
+    assert len(text) == 24 and text.endswith("Z"), text
+    moment = datetime.datetime.strptime(text, "%Y-%m-%dT%H:%M:%S.%fZ")
+    return round(moment.replace(tzinfo=datetime.timezone.utc).timestamp() * 1000)
 
 
 def tavrin(*arguments, sim=TWO_METERS, env=None):
@@ -45,9 +56,11 @@ def test_watch_prints_csv_samples():
     run = tavrin("-m", "SIM00002", "watch", "--count", "2", "--interval", "0.1")
     assert run.returncode == 0, run.stderr
     rows = list(csv.reader(run.stdout.splitlines()))
-    assert rows[0] == ["time_s", "power_W", "irradiance_W_per_cm2", "temperature_C"]
+    assert rows[0] == WATCH_COLUMNS
     assert len(rows) == 3
-    for _, power, irradiance, temperature in rows[1:]:
+    for _, power, irradiance, temperature, utc, serial, name, nm in rows[1:]:
+        assert (serial, name, nm) == ("SIM00002", "SIM00002", "405")
+        assert utc_ms(utc) == pytest.approx(time.time() * 1000, abs=60000)
         assert abs(float(power) - 0.8502) < 0.01
         assert abs(float(irradiance) - 0.8502) < 0.01
         assert 22 < float(temperature) < 26
@@ -116,6 +129,9 @@ SAME_IN_BOTH = [
     ["watch", "--interval", "soon"],
     ["watch", "--count", "0"],
     ["watch", "--duration", "0.05"],
+    ["watch", "--format", "xml"],
+    ["watch", "--csv", "--format", "json"],
+    ["-m", "0", "watch", "--all", "--count", "1"],
     ["options", "set", "6", "450"],
     ["options", "set", "1", "751"],
     ["options", "set", "one", "450"],
@@ -144,13 +160,50 @@ def test_python_and_the_tavrin_program_say_the_same(arguments, tmp_path):
     assert said["python"] == said["c"]
 
 
+def skeleton(line):
+    """A row of watch with its numbers and times left out: what both programs write alike."""
+    return re.sub(r'(?:(?<=[=:, ])|^)"?[0-9][0-9.e+:TZ-]*"?', "#", line)
+
+
+def test_watch_all_rows_for_other_programs_as_the_tavrin_program_writes_them(tmp_path):
+    """--all: one row per meter per sample in CSV, JSON lines and the line protocol, each with
+    the UTC time of the reading, increasing meter by meter; the same rows as the tavrin
+    program's but for the values and times."""
+    env = {"TAVRIN_DRIVER": "sim", "XDG_CONFIG_HOME": str(tmp_path)}
+    assert run_tool(["-m", "1", "name", "Bench, B=2"], sim=TWO_METERS, env=env).returncode == 0
+    for form in ("csv", "json", "influx"):
+        arguments = ["watch", "--all", "--format", form, "--count", "3", "--interval", "0.2"]
+        python = tavrin(*arguments, env=env)
+        assert python.returncode == 0, python.stderr
+        c = run_tool(arguments, sim=TWO_METERS, env=env)
+        assert c.returncode == 0, c.stderr
+        lines = python.stdout.splitlines()
+        assert sorted(map(skeleton, lines)) == sorted(map(skeleton, c.stdout.splitlines()))
+        if form == "csv":
+            assert lines[0] == ",".join(WATCH_COLUMNS)
+            times = [(row[5], utc_ms(row[4])) for row in csv.reader(lines[1:])]
+        elif form == "json":
+            rows = [json.loads(line) for line in lines]
+            times = [(row["serial"], utc_ms(row["time"])) for row in rows]
+            assert {row["name"] for row in rows} == {"SIM00001", "Bench, B=2"}
+        else:
+            assert all(line.startswith("optical_power,serial=SIM0000") for line in lines)
+            assert "name=Bench\\,\\ B\\=2 " in python.stdout
+            times = [(line.split(",")[1], int(line.rsplit(" ", 1)[1]) // 1000000)
+                     for line in lines]
+        for serial in {serial for serial, _ in times}:
+            mine = [ms for s, ms in times if s == serial]
+            assert len(mine) == 3 and mine == sorted(set(mine)), times
+            assert abs(mine[0] - time.time() * 1000) < 60000
+
+
 # ---- watch: no made-up readings, the clock kept ----------------------------------------------
 
 
 def rows_of(text):
     rows = list(csv.reader(text.splitlines()))
-    assert rows[0] == ["time_s", "power_W", "irradiance_W_per_cm2", "temperature_C"]
-    return [[float(field) for field in row] for row in rows[1:]]
+    assert rows[0] == WATCH_COLUMNS
+    return [[float(field) for field in row[:4]] for row in rows[1:]]
 
 
 @pytest.mark.parametrize("timing", ["documented", "fast"])
@@ -201,7 +254,7 @@ def test_ctrl_c_ends_watch_after_a_whole_row_with_status_0():
     watch.send_signal(signal.SIGINT)
     out, err = watch.communicate(timeout=30)
     assert watch.returncode == 0, err
-    assert all(len(row.split(",")) == 4 for row in out.splitlines())
+    assert all(len(row.split(",")) == 8 for row in out.splitlines())
 
 
 # ---- a meter held by another program ------------------------------------------------------------

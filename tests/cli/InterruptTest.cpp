@@ -46,7 +46,12 @@ TEST(ToolInterrupt, CtrlCEndsWatchAfterAWholeRow)
 {
     const SimEnvironment sim;
     BackgroundProgram watch(TAVRIN_TOOL, {"watch", "--interval", "0.1"}, sim.Vars());
-    EXPECT_EQ(InterruptAfterRows(watch, "time_s,power_W,irradiance_W_per_cm2,temperature_C", 2), 0);
+    EXPECT_EQ(
+        InterruptAfterRows(
+            watch,
+            "time_s,power_W,irradiance_W_per_cm2,temperature_C,time_utc,serial,name,wavelength_nm",
+            2),
+        0);
 }
 
 // Readings with the documented waits, so that Ctrl+C comes long before the log's end.

@@ -164,12 +164,14 @@ TEST(ToolWatch, CsvRowsWhenPipedStoppingAtTheCount)
     ExpectSuccess(result);
     const std::vector<std::string> lines = Lines(result.out);
     ASSERT_EQ(lines.size(), 4u) << result.out;
-    EXPECT_EQ(lines[0], "time_s,power_W,irradiance_W_per_cm2,temperature_C");
+    EXPECT_EQ(
+        lines[0],
+        "time_s,power_W,irradiance_W_per_cm2,temperature_C,time_utc,serial,name,wavelength_nm");
     double previousTime = -1.0;
     for (std::size_t row = 1; row < lines.size(); ++row) {
         SCOPED_TRACE(lines[row]);
         const std::vector<std::string> fields = CsvFields(lines[row]);
-        ASSERT_EQ(fields.size(), 4u);
+        ASSERT_EQ(fields.size(), 8u);
         const double time = std::strtod(fields[0].c_str(), nullptr);
         EXPECT_GT(time, previousTime);
         previousTime = time;

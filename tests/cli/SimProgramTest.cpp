@@ -141,7 +141,9 @@ TEST_P(WatchAcrossAPull, NoMadeUpRowAndTheClockHolds)
     EXPECT_EQ(watch.status, 0) << watch.err;
     const std::vector<std::string> rows = Lines(watch.out);
     ASSERT_GE(rows.size(), 2u) << watch.out;
-    EXPECT_EQ(rows[0], "time_s,power_W,irradiance_W_per_cm2,temperature_C");
+    EXPECT_EQ(
+        rows[0],
+        "time_s,power_W,irradiance_W_per_cm2,temperature_C,time_utc,serial,name,wavelength_nm");
     std::vector<long> slots;  // the sample time of each row, in intervals from the start
     for (std::size_t k = 1; k < rows.size(); ++k) {
         SCOPED_TRACE(rows[k]);

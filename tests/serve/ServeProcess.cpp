@@ -7,19 +7,38 @@ namespace tavrin::test {
 
 namespace fs = std::filesystem;
 
-ServeProcess::ServeProcess(const std::vector<std::string>& args,
-                           std::map<std::string, std::string> env, const fs::path& dataDir)
+ToolProcess::ToolProcess(const std::vector<std::string>& args,
+                         const std::map<std::string, std::string>& env)
+    : m_program(std::make_unique<BackgroundProgram>(TAVRIN_TOOL, args, env,
+                                                    BackgroundStreams{false, true}))
+{}
+
+namespace {
+
+std::vector<std::string> ServeArgs(const std::vector<std::string>& args, const fs::path& dataDir)
 {
     std::vector<std::string> all = {"serve", "--data-dir", dataDir.string()};
     all.insert(all.end(), args.begin(), args.end());
-    // No configuration file of the user's reaches the test.
-    env.emplace("XDG_CONFIG_HOME", (dataDir / "no-config").string());
-    m_program =
-        std::make_unique<BackgroundProgram>(TAVRIN_TOOL, all, env, BackgroundStreams{false, true});
+    return all;
 }
 
-std::optional<std::string> ServeProcess::WaitForLog(const std::string& text,
-                                                    std::chrono::milliseconds wait)
+// No configuration file of the user's reaches the test.
+std::map<std::string, std::string> WithoutConfig(std::map<std::string, std::string> env,
+                                                 const fs::path& dataDir)
+{
+    env.emplace("XDG_CONFIG_HOME", (dataDir / "no-config").string());
+    return env;
+}
+
+}  // namespace
+
+ServeProcess::ServeProcess(const std::vector<std::string>& args,
+                           std::map<std::string, std::string> env, const fs::path& dataDir)
+    : ToolProcess(ServeArgs(args, dataDir), WithoutConfig(std::move(env), dataDir))
+{}
+
+std::optional<std::string> ToolProcess::WaitForLog(const std::string& text,
+                                                   std::chrono::milliseconds wait)
 {
     for (const std::string& line : m_log) {
         if (line.find(text) != std::string::npos) {
@@ -44,7 +63,7 @@ std::optional<std::string> ServeProcess::WaitForLog(const std::string& text,
     }
 }
 
-int ServeProcess::CountLog(const std::string& text) const
+int ToolProcess::CountLog(const std::string& text) const
 {
     int count = 0;
     for (const std::string& line : m_log) {

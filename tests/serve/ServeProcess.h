@@ -1,5 +1,5 @@
-// `tavrin serve` running for a test, its log (stderr) read line by line, its journal in a
-// folder of the test's own.
+// `tavrin serve` (or another long-running command of the tool) running for a test, its log
+// (stderr) read line by line; serve's journal in a folder of the test's own.
 #pragma once
 
 #include <chrono>
@@ -14,11 +14,12 @@
 
 namespace tavrin::test {
 
-class ServeProcess {
+// The tool running for a test with `args` (its whole command line), its log (stderr) read line
+// by line.
+class ToolProcess {
 public:
-    // `env` is the meters' environment (TAVRIN_DRIVER ...); `dataDir` the journal's folder.
-    ServeProcess(const std::vector<std::string>& args, std::map<std::string, std::string> env,
-                 const std::filesystem::path& dataDir);
+    ToolProcess(const std::vector<std::string>& args,
+                const std::map<std::string, std::string>& env);
 
     // Waits for a log line that holds `text`; the line, or nothing after `wait`.
     std::optional<std::string> WaitForLog(
@@ -31,6 +32,14 @@ public:
 private:
     std::unique_ptr<BackgroundProgram> m_program;
     std::vector<std::string> m_log;
+};
+
+// tavrin serve with `args`.
+class ServeProcess : public ToolProcess {
+public:
+    // `env` is the meters' environment (TAVRIN_DRIVER ...); `dataDir` the journal's folder.
+    ServeProcess(const std::vector<std::string>& args, std::map<std::string, std::string> env,
+                 const std::filesystem::path& dataDir);
 };
 
 // The journal's readings of one meter: seq of each whole line, in file order.

@@ -409,7 +409,9 @@ TEST(Serve, ABrokerThatCannotBeUsedIsOneClearLine)
         EXPECT_NE(line->find("cannot use the broker"), std::string::npos) << *line;
         // The journal goes on; the next attempts (after 1 s, then 2 s) say nothing new.
         const auto deadline = std::chrono::steady_clock::now() + kWait;
-        while (JournalSeqs(data.Path() / "SIM00001").size() < 20 &&
+        // The broker's answer may come before the meter's first reading made its folder.
+        const fs::path meter = data.Path() / "SIM00001";
+        while ((!fs::exists(meter) || JournalSeqs(meter).size() < 20) &&
                std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(100ms);
         }

@@ -13,7 +13,7 @@
 #include "serve/Metrics.h"
 #include "serve/MetricsServer.h"
 #include "serve/StationBoard.h"
-#include "serve/Wakeup.h"
+#include "mqtt/Wakeup.h"
 
 namespace tavrin::serve {
 namespace {

@@ -10,13 +10,24 @@
 
 #include "ScratchFolder.h"
 #include "app/Errors.h"
-#include "serve/ConfigFile.h"
+#include "mqtt/Addresses.h"
 #include "serve/ServeOptions.h"
+#include "service/Settings.h"
 
 namespace tavrin::serve {
 namespace {
 
 namespace fs = std::filesystem;
+using mqtt::BrokerAddress;
+using mqtt::ParseBroker;
+using mqtt::ParseListen;
+using service::ReadPasswordFile;
+
+// Reads the file into the options, as tavrin serve does.
+void ReadConfigFile(const fs::path& file, ServeOptions& options, std::set<std::string>& given)
+{
+    service::ReadConfigFile(file, ServeSettings(options), "tavrin serve", given);
+}
 
 class ConfigFileTest : public testing::Test {
 protected:
@@ -54,12 +65,12 @@ TEST_F(ConfigFileTest, TakesEveryKindOfValue)
                     "username = \"station\"\n"
                     "password = \"s3cret\"\n"),
               "");
-    EXPECT_EQ(m_options.broker, "mqtts://broker.lab:8884");
+    EXPECT_EQ(m_options.broker.url, "mqtts://broker.lab:8884");
     EXPECT_EQ(m_options.station, "lab1");
     EXPECT_EQ(m_options.interval, 2.0);
     EXPECT_EQ(m_options.sync, 0.5);
     EXPECT_TRUE(m_options.haDiscovery);
-    EXPECT_EQ(m_options.password, "s3cret");
+    EXPECT_EQ(m_options.broker.password, "s3cret");
 }
 
 TEST_F(ConfigFileTest, NamesTheLineAndTheKeyOfEachMistake)
@@ -133,17 +144,17 @@ TEST(ServeOptions, CheckMasksThePassword)
 {
     ServeOptions options;
     options.station = "lab";
-    options.broker = "mqtt://127.0.0.1:1883";
-    options.username = "station";
-    options.password = "s3cret";
-    const std::string text = EffectiveConfiguration(options);
+    options.broker.url = "mqtt://127.0.0.1:1883";
+    options.broker.username = "station";
+    options.broker.password = "s3cret";
+    const std::string text = service::EffectiveConfiguration(ServeSettings(options));
     EXPECT_EQ(text.find("s3cret"), std::string::npos);
     EXPECT_NE(text.find("password = \"********\""), std::string::npos);
     EXPECT_NE(text.find("broker = \"mqtt://127.0.0.1:1883\""), std::string::npos);
-    options.caFile = "ca.pem";
+    options.broker.caFile = "ca.pem";
     EXPECT_THROW(CheckTogether(options), cli::UsageError);  // TLS files need mqtts
-    options.caFile.clear();
-    options.username.clear();
+    options.broker.caFile.clear();
+    options.broker.username.clear();
     EXPECT_THROW(CheckTogether(options), cli::UsageError);  // a password needs a user name
 }
 

@@ -6,14 +6,16 @@
 #include <string>
 
 #include "serve/Discovery.h"
-#include "serve/Json.h"
 #include "serve/Metrics.h"
 #include "serve/Payloads.h"
 #include "serve/Topics.h"
-#include "serve/UtcTime.h"
+#include "service/Json.h"
+#include "service/UtcTime.h"
 
 namespace tavrin::serve {
 namespace {
+
+using namespace service;
 
 TEST(Topics, SegmentsKeepOnlySafeCharacters)
 {

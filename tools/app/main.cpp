@@ -51,6 +51,10 @@ int main(int argc, char** argv)
     AddNameCommand(app, global);
     AddDoctorCommand(app);
     AddServeCommand(app);
+#ifdef TAVRIN_WITH_COLLECTOR
+    AddCollectCommand(app);
+    AddQueryCommand(app, global);
+#endif
 
     try {
         app.parse(argc, argv);

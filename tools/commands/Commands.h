@@ -24,5 +24,7 @@ void AddLogCommand(CLI::App& app, const GlobalOptions& global);
 void AddNameCommand(CLI::App& app, const GlobalOptions& global);
 void AddDoctorCommand(CLI::App& app);
 void AddServeCommand(CLI::App& app);
+void AddCollectCommand(CLI::App& app);
+void AddQueryCommand(CLI::App& app, const GlobalOptions& global);
 
 }  // namespace tavrin::cli

@@ -14,18 +14,20 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "TavrinComm.h"
 #include "app/ArgumentValues.h"
 #include "app/Errors.h"
 #include "app/StopSignal.h"
 #include "commands/Commands.h"
-#include "output/Csv.h"
 #include "output/LiveLine.h"
 #include "output/Terminal.h"
+#include "output/WatchRows.h"
 #include "session/MeterSelection.h"
 #include "session/ReadingRound.h"
 #include "session/Session.h"
+#include "service/UtcTime.h"
 
 namespace tavrin::cli {
 
@@ -34,10 +36,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 struct WatchOptions {
-    double interval = 1.0;  // seconds between samples
-    unsigned count = 0;     // samples to write; 0 = no limit
-    double duration = 0.0;  // seconds to run; 0 = no limit
-    bool csv = false;       // CSV even on a terminal
+    double interval = 1.0;              // seconds between samples
+    unsigned count = 0;                 // samples to write; 0 = no limit
+    double duration = 0.0;              // seconds to run; 0 = no limit
+    bool all = false;                   // every attached meter, a row per meter per sample
+    std::optional<WatchFormat> format;  // rows for programs even on a terminal
 };
 
 // The options as the command line gave them; empty: not given.
@@ -46,6 +49,8 @@ struct WatchArguments {
     std::string count;
     std::string duration;
     bool csv = false;
+    bool all = false;
+    std::string format;
 };
 
 // [s] A round of queries takes about 0.1 s at 19200 baud: at shorter intervals some samples
@@ -58,7 +63,15 @@ constexpr double kLongestDuration = 1e9;
 WatchOptions ReadWatchArguments(const WatchArguments& given)
 {
     WatchOptions options;
-    options.csv = given.csv;
+    options.all = given.all;
+    if (!given.format.empty()) {
+        options.format = ParseWatchFormat(given.format, "--format");
+        if (given.csv && options.format != WatchFormat::Csv) {
+            throw UsageError("--csv and --format " + given.format + " ask for two formats");
+        }
+    } else if (given.csv) {
+        options.format = WatchFormat::Csv;
+    }
     options.interval = DecimalNumber("--interval", given.interval);
     if (!(options.interval >= kShortestInterval && options.interval <= kLongestInterval)) {
         throw UsageError("--interval must be from 0.1 to 86400 seconds");
@@ -85,13 +98,6 @@ std::string LiveText(const MeterValues& values)
     std::snprintf(text, sizeof text, "power %#.4g W   irradiance %#.4g W/cm2   temperature %.2f C",
                   static_cast<double>(values.power), static_cast<double>(values.irradiance),
                   static_cast<double>(values.temperature));
-    return text;
-}
-
-std::string SecondsText(double seconds)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.3f", seconds);
     return text;
 }
 
@@ -160,47 +166,62 @@ private:
     Clock::time_point m_lastRoundTime = Clock::now();
 };
 
-// Where the samples go: CSV rows, or one live line on a terminal. A missing sample writes no
-// row; the live line shows the gap. Stderr says when the meter went away and came back.
+// Where the samples go: rows for programs (CSV, JSON lines, line protocol), rows of text on a
+// terminal for several meters, or one live line on a terminal for one. A missing sample writes
+// no row; the live line shows the gap. Stderr says when a meter went away and came back.
 class WatchOutput {
 public:
-    WatchOutput(bool rows, std::string meter) : m_rows(rows), m_meter(std::move(meter))
+    enum class Mode { Live, Text, Rows };
+
+    WatchOutput(Mode mode, WatchFormat format) : m_mode(mode), m_format(format)
     {
-        if (m_rows) {
-            m_csv.Row({"time_s", "power_W", "irradiance_W_per_cm2", "temperature_C"});
+        if (m_mode == Mode::Rows) {
+            Write(WatchHeader(m_format));
         }
     }
 
     // False when the reader went away (a closed pipe): nothing left to do.
-    bool Sample(double seconds, const MeterValues& values)
+    bool Sample(const WatchRow& row, std::optional<double>& gapSince, const std::string& label)
     {
-        if (m_gapSince) {
-            Notice("meter " + m_meter + " came back at " + SecondsText(seconds) + " s");
-            m_gapSince.reset();
+        if (gapSince) {
+            Notice("meter " + label + " came back at " + SecondsText(row.seconds) + " s");
+            gapSince.reset();
         }
-        if (!m_rows) {
-            m_line.Show(LiveText(values));
-            return true;
+        const std::string text = service::UtcTimeText(row.time) + "  " + LiveText(row.values);
+        switch (m_mode) {
+            case Mode::Live:
+                m_line.Show(text);
+                return true;
+            case Mode::Text:
+                return Write(label + "  " + text + "\n");
+            case Mode::Rows:
+                return Write(WatchLine(m_format, row));
         }
-        m_csv.Row({SecondsText(seconds), CsvNumber(values.power), CsvNumber(values.irradiance),
-                   CsvNumber(values.temperature)});
-        return m_csv.Good();
+        return true;
     }
 
-    void Missing(double seconds, bool present)
+    void Missing(double seconds, bool present, std::optional<double>& gapSince,
+                 const std::string& label)
     {
-        if (!m_gapSince) {
-            m_gapSince = seconds;
-            Notice("meter " + m_meter + " went away at " + SecondsText(seconds) + " s (" +
+        if (!gapSince) {
+            gapSince = seconds;
+            Notice("meter " + label + " went away at " + SecondsText(seconds) + " s (" +
                    (present ? "not answering" : "unplugged") + "); waiting for it to come back");
         }
-        if (!m_rows) {
-            m_line.Show("no reading since " + SecondsText(*m_gapSince) + " s: meter " + m_meter +
+        if (m_mode == Mode::Live) {
+            m_line.Show("no reading since " + SecondsText(*gapSince) + " s: meter " + label +
                         (present ? " not answering" : " unplugged"));
         }
     }
 
 private:
+    bool Write(const std::string& text)
+    {
+        std::fputs(text.c_str(), stdout);
+        std::fflush(stdout);
+        return !std::ferror(stdout);
+    }
+
     // One line on stderr, below the live line rather than through it.
     void Notice(const std::string& text)
     {
@@ -210,86 +231,156 @@ private:
         std::fflush(stderr);
     }
 
-    bool m_rows;
-    std::string m_meter;
+    Mode m_mode;
+    WatchFormat m_format;
     LiveLine m_line{stdout};
-    CsvWriter m_csv{stdout};
-    std::optional<double> m_gapSince;  // [s] the first sample of a gap, while it lasts
 };
 
-// Polls until the meter's first reading, which it must give within kAnswerWait.
-std::optional<MeterValues> FirstReading(FollowedMeter& followed, const MeterEntry& meter)
+// One meter being watched, with the first sample of its gap while it lasts.
+struct Watched {
+    explicit Watched(const MeterEntry& entry)
+        : meter(entry), followed(entry), label(MeterLabel(entry))
+    {}
+    MeterEntry meter;
+    FollowedMeter followed;
+    std::string label;
+    std::optional<double> gapSince;  // [s]
+};
+
+// Polls until every meter's first reading, which each must give within kAnswerWait. Rounds
+// go on for all of them meanwhile, so that each first reading is a fresh one.
+std::optional<std::vector<MeterValues>> FirstReadings(std::vector<Watched>& watched)
 {
     const auto roundTime = std::chrono::duration<double>(kAskAheadSeconds);
     const auto deadline = Clock::now() + kAnswerWait;
-    followed.Take();  // asks the first round
+    std::vector<std::optional<MeterValues>> firsts(watched.size());
+    for (Watched& w : watched) {
+        w.followed.Take();  // asks the first round
+    }
     auto due = Clock::now() + std::chrono::duration_cast<Clock::duration>(roundTime);
     while (!StopRequested()) {
         Poll();
-        followed.Look();
+        for (Watched& w : watched) {
+            w.followed.Look();
+        }
         const auto now = Clock::now();
         if (now < due) {
             continue;
         }
-        if (std::optional<MeterValues> values = followed.Take()) {
+        bool all = true;
+        for (std::size_t i = 0; i < watched.size(); ++i) {
+            if (std::optional<MeterValues> values = watched[i].followed.Take()) {
+                firsts[i] = values;
+            }
+            all = all && firsts[i].has_value();
+        }
+        if (all) {
+            std::vector<MeterValues> values;
+            for (const auto& first : firsts) {
+                values.push_back(*first);
+            }
             return values;
         }
         if (now >= deadline) {
-            throw CommandError("meter " + MeterLabel(meter) + " does not answer");
+            for (std::size_t i = 0; i < watched.size(); ++i) {
+                if (!firsts[i]) {
+                    throw CommandError("meter " + watched[i].label + " does not answer");
+                }
+            }
         }
         due = now + std::chrono::duration_cast<Clock::duration>(roundTime);
     }
     return std::nullopt;
 }
 
+WatchOutput::Mode OutputMode(const WatchOptions& options)
+{
+    if (options.format || !IsTerminal(stdout)) {
+        return WatchOutput::Mode::Rows;
+    }
+    return options.all ? WatchOutput::Mode::Text : WatchOutput::Mode::Live;
+}
+
+int64_t UtcNow()
+{
+    return service::UnixMilliseconds(std::chrono::system_clock::now());
+}
+
 void RunWatch(const GlobalOptions& global, const WatchOptions& options)
 {
-    const MeterEntry meter = OpenMeter(global.meter);
+    if (options.all && !global.meter.empty()) {
+        throw UsageError("--all watches every meter: leave out --meter");
+    }
+    std::vector<Watched> watched;
+    for (const MeterEntry& meter :
+         options.all ? OpenAllMeters() : std::vector<MeterEntry>{OpenMeter(global.meter)}) {
+        watched.emplace_back(meter);
+    }
     CatchStopSignals();
-    WatchOutput output(options.csv || !IsTerminal(stdout), MeterLabel(meter));
-    FollowedMeter followed(meter);
-    const std::optional<MeterValues> first = FirstReading(followed, meter);
-    if (!first) {
+    WatchOutput output(OutputMode(options), options.format.value_or(WatchFormat::Csv));
+    const std::optional<std::vector<MeterValues>> firsts = FirstReadings(watched);
+    if (!firsts) {
         return;
     }
+    const auto rowOf = [](const Watched& w, double seconds, int64_t time,
+                          const MeterValues& values) {
+        return WatchRow{seconds, time, w.meter.serialNumber, w.meter.name, values};
+    };
 
     // Samples fall due at start + k x interval. One the program itself came too late for (the
     // library paused to take in an adapter, say) is skipped, never written late in a burst.
     const auto start = Clock::now();
-    if (!output.Sample(0.0, *first)) {
-        return;
+    const int64_t startTime = UtcNow();
+    for (std::size_t i = 0; i < watched.size(); ++i) {
+        if (!output.Sample(rowOf(watched[i], 0.0, startTime, (*firsts)[i]), watched[i].gapSince,
+                           watched[i].label)) {
+            return;
+        }
     }
     const auto interval = std::chrono::duration<double>(options.interval);
     const auto dueAt = [&](uint64_t k) {
         return start + std::chrono::duration_cast<Clock::duration>(interval * k);
     };
     const auto end = start + std::chrono::duration<double>(options.duration);
-    unsigned taken = 1;  // samples written; a sample the meter did not give is none
+    unsigned taken = 1;  // samples written; a sample no meter gave is none
     uint64_t next = 1;   // the number of the next sample due
     while (!StopRequested() && (options.count == 0 || taken < options.count) &&
            (options.duration <= 0.0 || dueAt(next) <= end)) {
         Poll();
-        followed.Look();
+        for (Watched& w : watched) {
+            w.followed.Look();
+        }
         const auto now = Clock::now();
         if (now < dueAt(next)) {
-            followed.AskAheadOf(dueAt(next));
+            for (Watched& w : watched) {
+                w.followed.AskAheadOf(dueAt(next));
+            }
             continue;
         }
-        // A sample may wait half an interval for its round; one that cannot is skipped.
+        // A sample may wait half an interval for its rounds; one that cannot is skipped.
         const bool inTime = now - dueAt(next) <= interval / 2;
-        if (inTime && !followed.RoundMayBeDone()) {
+        bool roundsDone = true;
+        for (const Watched& w : watched) {
+            roundsDone = roundsDone && w.followed.RoundMayBeDone();
+        }
+        if (inTime && !roundsDone) {
             continue;
         }
         if (inTime) {
             const double seconds = std::chrono::duration<double>(now - start).count();
-            const std::optional<MeterValues> values = followed.Take();
-            if (!values) {
-                output.Missing(seconds, followed.Present());
-            } else if (!output.Sample(seconds, *values)) {
-                return;
-            } else {
-                ++taken;
+            const int64_t time = UtcNow();
+            bool any = false;
+            for (Watched& w : watched) {
+                const std::optional<MeterValues> values = w.followed.Take();
+                if (!values) {
+                    output.Missing(seconds, w.followed.Present(), w.gapSince, w.label);
+                } else if (!output.Sample(rowOf(w, seconds, time, *values), w.gapSince, w.label)) {
+                    return;
+                } else {
+                    any = true;
+                }
             }
+            taken += any ? 1 : 0;
         }
         next = static_cast<uint64_t>((now - start) / interval) + 1;
     }
@@ -301,14 +392,19 @@ void AddWatchCommand(CLI::App& app, const GlobalOptions& global)
 {
     CLI::App* watch = app.add_subcommand(
         "watch",
-        "Show output power, irradiance and temperature as they change: one live line "
-        "on a terminal, CSV rows otherwise. Ctrl-C stops.");
+        "Show output power, irradiance and temperature as they change, with the UTC time of "
+        "each reading: one live line on a terminal (a row per meter with --all), CSV rows "
+        "otherwise. Ctrl-C stops.");
     auto given = std::make_shared<WatchArguments>();
     watch->add_option("-i,--interval", given->interval, "Seconds between samples, 0.1 to 86400")
         ->capture_default_str();
     watch->add_option("-n,--count", given->count, "Stop after this many samples");
     watch->add_option("-d,--duration", given->duration, "Stop after this many seconds");
-    watch->add_flag("--csv", given->csv, "CSV rows even on a terminal");
+    watch->add_flag("--all", given->all, "Every attached meter: one row per meter per sample");
+    watch->add_option("--format", given->format,
+                      "Rows for programs even on a terminal: csv, json (one object per line) or "
+                      "influx (InfluxDB line protocol)");
+    watch->add_flag("--csv", given->csv, "CSV rows even on a terminal (--format csv)");
     watch->callback([&global, given] { RunWatch(global, ReadWatchArguments(*given)); });
 }
 

@@ -4,9 +4,11 @@
 #include <fstream>
 #include <string>
 
-#include "serve/Log.h"
+#include "service/Log.h"
 
 namespace tavrin::serve {
+
+using service::Log;
 
 namespace fs = std::filesystem;
 

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "mqtt/Wakeup.h"
 #include "serve/Discovery.h"
-#include "serve/Log.h"
 #include "serve/Payloads.h"
-#include "serve/Wakeup.h"
+#include "service/Log.h"
 
 namespace tavrin::serve {
 
@@ -13,10 +13,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
+using mqtt::MqttLink;
+using service::Log;
 
-constexpr std::chrono::seconds kLongestBackoff{60};
-// A broker that has not answered CONNECT by then is given up and tried again.
-constexpr std::chrono::seconds kConnectWait{10};
 // The longest the thread sleeps with nothing to do: the link's keep-alive needs a look now
 // and then.
 constexpr std::chrono::milliseconds kLongestSleep{1000};
@@ -39,6 +38,13 @@ private:
     MqttLink& m_link;
 };
 
+mqtt::LinkSettings LinkSettingsOf(const ServeOptions& options, const Topics& topics)
+{
+    mqtt::LinkSettings settings = mqtt::LinkSettingsOf(options.broker, "tavrin-" + options.station);
+    settings.willTopic = topics.Status();
+    return settings;
+}
+
 }  // namespace
 
 BrokerSide::BrokerSide(const ServeOptions& options, StationBoard& board, Wakeup& wakeup)
@@ -46,18 +52,22 @@ BrokerSide::BrokerSide(const ServeOptions& options, StationBoard& board, Wakeup&
       m_board(board),
       m_wakeup(wakeup),
       m_topics(options.station),
-      m_brokerText(options.broker),
-      m_outbox(options.dataDir)
-{
-    m_settings.address = ParseBroker(options.broker);
-    m_settings.clientId = "tavrin-" + options.station;
-    m_settings.username = options.username;
-    m_settings.password = options.password;
-    m_settings.caFile = options.caFile;
-    m_settings.certFile = options.certFile;
-    m_settings.keyFile = options.keyFile;
-    m_settings.willTopic = m_topics.Status();
-}
+      m_outbox(options.dataDir),
+      m_connection(LinkSettingsOf(options, m_topics), options.broker.url,
+                   "readings wait in the journal", wakeup,
+                   {[this](MqttLink& link) { OnConnected(link); },
+                    [this] {
+                        m_outbox.ConnectionLost();
+                        m_board.SetConnected(false);
+                    },
+                    [this](int mid) {
+                        m_outbox.Acknowledged(mid);
+                        m_goodbyeDone = m_goodbyeDone || mid == m_goodbyeMid;
+                    },
+                    [this](const std::string& topic, std::string_view payload, bool retained) {
+                        OnMessage(topic, payload, retained);
+                    }})
+{}
 
 BrokerSide::~BrokerSide()
 {
@@ -87,60 +97,22 @@ void BrokerSide::Stop(std::chrono::milliseconds wait)
     } else {
         // Stuck in a connection attempt to a host that does not answer: the journal is synced
         // already, and the process may end without it.
-        Log("the broker " + m_brokerText + " did not answer in time; stopping without it");
+        Log("the broker " + m_options.broker.url + " did not answer in time; stopping without it");
         m_thread.detach();
     }
 }
 
 void BrokerSide::Run()
 {
-    std::string refusal;
-    LinkEvents events;
-    events.connected = [this, &refusal](int reason) {
-        if (reason != 0) {
-            refusal = RefusalText(reason);
-        } else {
-            OnConnected(reason);
-        }
-    };
-    events.acknowledged = [this](int mid) {
-        m_outbox.Acknowledged(mid);
-        m_goodbyeDone = m_goodbyeDone || mid == m_goodbyeMid;
-    };
-    events.message = [this](const std::string& topic, std::string_view payload, bool retained) {
-        OnMessage(topic, payload, retained);
-    };
     m_nextSave = Clock::now() + kSaveEvery;
-
     while (!m_stop) {
         for (const auto& [segment, entry] : m_board.Entries()) {
             m_outbox.Written(segment, entry.written);
         }
-        const auto now = Clock::now();
-        if (m_phase == Phase::Waiting) {
-            if (now >= m_nextAttempt) {
-                m_link = std::make_unique<MqttLink>(m_settings, events);
-                refusal.clear();
-                Attempt();
-            } else {
-                m_wakeup.Wait(
-                    -1, false,
-                    std::min(kLongestSleep, std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                m_nextAttempt - now + 1ms)));
-            }
-        } else {
-            if (m_phase == Phase::Ready) {
-                PublishNews();
-            }
-            std::string error;
-            if (!m_link->Run(kLongestSleep, m_wakeup, error)) {
-                Lost(refusal.empty() ? error : refusal);
-            } else if (!refusal.empty()) {
-                Lost(refusal);
-            } else if (m_phase == Phase::Connecting && Clock::now() > m_connectDeadline) {
-                Lost("the broker did not answer the connection request");
-            }
+        if (MqttLink* link = m_connection.Ready()) {
+            PublishNews(*link);
         }
+        m_connection.Step(kLongestSleep);
         // Saved when the readings sent so far are acknowledged, that is between two samples,
         // so the file system's time does not hold up a reading on its way out.
         const auto saveNow = Clock::now();
@@ -154,49 +126,19 @@ void BrokerSide::Run()
     m_outbox.Save();
 }
 
-void BrokerSide::Attempt()
+void BrokerSide::OnConnected(MqttLink& link)
 {
-    std::string error;
-    if (!m_link->Start(error)) {
-        Lost(error);
-        return;
-    }
-    m_phase = Phase::Connecting;
-    m_connectDeadline = Clock::now() + kConnectWait;
-}
-
-void BrokerSide::Lost(const std::string& reason)
-{
-    const bool wasReady = m_phase == Phase::Ready;
-    m_link.reset();
-    m_outbox.ConnectionLost();
-    m_board.SetConnected(false);
-    m_phase = Phase::Waiting;
-    m_nextAttempt = Clock::now() + m_backoff;
-    if (wasReady || reason != m_lastProblem) {
-        Log((wasReady ? "lost the broker " : "cannot use the broker ") + m_brokerText + ": " +
-            reason + " (readings wait in the journal; trying again every 1 to 60 s)");
-    }
-    m_lastProblem = reason;
-    m_backoff = std::min(m_backoff * 2, kLongestBackoff);
-}
-
-void BrokerSide::OnConnected(int)
-{
-    m_phase = Phase::Ready;
-    m_backoff = std::chrono::seconds(1);
-    m_lastProblem.clear();
     m_board.SetConnected(true);
-    Log("connected to the broker " + m_brokerText + " as station " + m_options.station);
+    Log("connected to the broker " + m_options.broker.url + " as station " + m_options.station);
     // Everything retained goes out again: the broker may have lost it, and it is cheap.
     m_publishedStates.clear();
     m_publishedDiscovery.clear();
-    m_link->Publish(m_topics.Status(), "online", true);
+    link.Publish(m_topics.Status(), "online", true);
     if (m_options.acceptCommands) {
-        m_link->Subscribe(m_topics.CommandFilter());
+        link.Subscribe(m_topics.CommandFilter());
     }
     if (m_options.haDiscovery) {
-        m_link->Subscribe(DiscoveryStatusTopic(m_options.haPrefix));
+        link.Subscribe(DiscoveryStatusTopic(m_options.haPrefix));
     }
 }
 
@@ -227,7 +169,7 @@ void BrokerSide::OnMessage(const std::string& topic, std::string_view payload, b
     }
 }
 
-void BrokerSide::PublishNews()
+void BrokerSide::PublishNews(MqttLink& link)
 {
     for (const auto& [segment, entry] : m_board.Entries()) {
         if (!entry.served) {
@@ -235,8 +177,7 @@ void BrokerSide::PublishNews()
         }
         const std::string stateTopic = m_topics.State(segment);
         const std::string state = StatePayload(entry.card);
-        if (m_publishedStates[stateTopic] != state &&
-            m_link->Publish(stateTopic, state, true) >= 0) {
+        if (m_publishedStates[stateTopic] != state && link.Publish(stateTopic, state, true) >= 0) {
             m_publishedStates[stateTopic] = state;
         }
         if (!m_options.haDiscovery) {
@@ -246,18 +187,18 @@ void BrokerSide::PublishNews()
              DiscoveryMessages(m_options.haPrefix, m_topics, entry.card)) {
             std::string& published = m_publishedDiscovery[message.topic];
             if ((m_discoveryAgain || published != message.payload) &&
-                m_link->Publish(message.topic, message.payload, true) >= 0) {
+                link.Publish(message.topic, message.payload, true) >= 0) {
                 published = message.payload;
             }
         }
     }
     m_discoveryAgain = false;
     // Readings first: the reading that confirmed a setting goes out before its result.
-    LinkSink sink(*m_link);
+    LinkSink sink(link);
     m_outbox.Pump(sink, m_topics);
     for (const CommandResult& result : m_board.TakeResults()) {
-        m_link->Publish(m_topics.Result(result.segment),
-                        ResultPayload(result.setting, result.ok, result.error), false);
+        link.Publish(m_topics.Result(result.segment),
+                     ResultPayload(result.setting, result.ok, result.error), false);
     }
     for (const auto& [segment, entry] : m_board.Entries()) {
         m_board.SetAcknowledged(segment, m_outbox.AcknowledgedSeq(segment));
@@ -266,20 +207,21 @@ void BrokerSide::PublishNews()
 
 void BrokerSide::SayGoodbye()
 {
-    if (m_phase != Phase::Ready) {
+    MqttLink* link = m_connection.Ready();
+    if (link == nullptr) {
         return;
     }
-    PublishNews();  // the meters' states, offline now that the meter side has stopped
-    m_goodbyeMid = m_link->Publish(m_topics.Status(), "offline", true);
+    PublishNews(*link);  // the meters' states, offline now that the meter side has stopped
+    m_goodbyeMid = link->Publish(m_topics.Status(), "offline", true);
     // The broker acknowledges one client's QoS 1 messages in the order they came: when it has
     // acknowledged the status, it holds the states before it too.
     const auto deadline = Clock::now() + kGoodbyeWait;
     std::string error;
     while (m_goodbyeMid >= 0 && !m_goodbyeDone && Clock::now() < deadline &&
-           m_link->Run(50ms, m_wakeup, error)) {
+           link->Run(50ms, m_wakeup, error)) {
     }
-    m_link->Disconnect();
-    m_link->Run(50ms, m_wakeup, error);
+    link->Disconnect();
+    link->Run(50ms, m_wakeup, error);
     m_board.SetConnected(false);
 }
 

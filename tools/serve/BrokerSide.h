@@ -12,15 +12,13 @@
 #include <string>
 #include <thread>
 
-#include "serve/MqttLink.h"
+#include "mqtt/BrokerConnection.h"
 #include "serve/Outbox.h"
 #include "serve/ServeOptions.h"
 #include "serve/StationBoard.h"
 #include "serve/Topics.h"
 
 namespace tavrin::serve {
-
-class Wakeup;
 
 class BrokerSide {
 public:
@@ -33,30 +31,18 @@ public:
     void Stop(std::chrono::milliseconds wait);
 
 private:
-    enum class Phase { Waiting, Connecting, Ready };
-
     void Run();
-    void Attempt();
-    void Lost(const std::string& reason);
-    void OnConnected(int reason);
+    void OnConnected(mqtt::MqttLink& link);
     void OnMessage(const std::string& topic, std::string_view payload, bool retained);
-    void PublishNews();
+    void PublishNews(mqtt::MqttLink& link);
     void SayGoodbye();
 
     const ServeOptions& m_options;
     StationBoard& m_board;
     Wakeup& m_wakeup;
     Topics m_topics;
-    LinkSettings m_settings;
-    std::string m_brokerText;  // the broker's address as the log names it
     Outbox m_outbox;
-
-    std::unique_ptr<MqttLink> m_link;
-    Phase m_phase = Phase::Waiting;
-    std::chrono::steady_clock::time_point m_nextAttempt{};
-    std::chrono::steady_clock::time_point m_connectDeadline{};
-    std::chrono::seconds m_backoff{1};
-    std::string m_lastProblem;      // said in the log once, until it changes or the link works
+    mqtt::BrokerConnection m_connection;
     bool m_discoveryAgain = false;  // Home Assistant asked for its configurations again
 
     // What the broker holds of ours, so that only changes go out.

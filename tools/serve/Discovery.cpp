@@ -1,8 +1,11 @@
 #include "serve/Discovery.h"
 
-#include "serve/Json.h"
+#include "service/Json.h"
 
 namespace tavrin::serve {
+
+using service::JsonObject;
+using service::JsonString;
 
 namespace {
 

@@ -5,10 +5,13 @@
 #include <stdexcept>
 
 #include "serve/JournalLine.h"
-#include "serve/Log.h"
-#include "serve/UtcTime.h"
+#include "service/Log.h"
+#include "service/UtcTime.h"
 
 namespace tavrin::serve {
+
+using service::DayOf;
+using service::Log;
 
 namespace fs = std::filesystem;
 

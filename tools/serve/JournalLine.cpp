@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "output/Csv.h"
-#include "serve/UtcTime.h"
+#include "service/UtcTime.h"
 
 namespace tavrin::serve {
+
+using service::IsUtcTimeText;
 
 namespace {
 

@@ -6,15 +6,19 @@
 #include <thread>
 
 #include "TavrinComm.h"
-#include "serve/Log.h"
+#include "service/Log.h"
 #include "serve/Topics.h"
-#include "serve/UtcTime.h"
+#include "service/UtcTime.h"
 #include "session/DriverBackend.h"
 #include "session/MeterNames.h"
 #include "session/MeterSelection.h"
 #include "session/Wavelengths.h"
 
 namespace tavrin::serve {
+
+using service::Log;
+using service::Shown;
+using service::UtcTimeText;
 
 namespace {
 
@@ -32,20 +36,6 @@ constexpr int kHeadSerialTries = 50;
 constexpr int kIdentityTries = 3;
 // A wavelength from the network is confirmed by a reading within this, plus two intervals.
 constexpr std::chrono::seconds kConfirmWait{5};
-// Network text shown in the log: at most this many characters.
-constexpr std::size_t kShownText = 40;
-
-// Text from the network as the log shows it: short, one line.
-std::string Shown(const std::string& text)
-{
-    std::string shown = text.substr(0, kShownText);
-    for (char& c : shown) {
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-            c = '?';
-        }
-    }
-    return shown + (text.size() > kShownText ? "..." : "");
-}
 
 std::string Trimmed(const std::string& text)
 {

@@ -21,7 +21,7 @@ MetricsServer::~MetricsServer()
     Stop();
 }
 
-void MetricsServer::Start(const ListenAddress& address)
+void MetricsServer::Start(const mqtt::ListenAddress& address)
 {
     if (!m_server->bind_to_port(address.host, address.port)) {
         throw cli::CommandError("metrics-listen: cannot listen on " + address.host + " port " +

@@ -6,7 +6,7 @@
 #include <string>
 #include <thread>
 
-#include "serve/ServeOptions.h"
+#include "mqtt/Addresses.h"
 #include "serve/StationBoard.h"
 
 namespace httplib {
@@ -21,7 +21,7 @@ public:
     ~MetricsServer();
 
     // Listens on `address`; throws CommandError when the address cannot be taken.
-    void Start(const ListenAddress& address);
+    void Start(const mqtt::ListenAddress& address);
     void Stop();
 
 private:

@@ -16,7 +16,7 @@ MetricsServer::MetricsServer(const std::string& station, const StationBoard& boa
 
 MetricsServer::~MetricsServer() = default;
 
-void MetricsServer::Start(const ListenAddress&)
+void MetricsServer::Start(const mqtt::ListenAddress&)
 {
     throw cli::CommandError(
         "metrics-listen: the metrics endpoint is not part of the Windows build");

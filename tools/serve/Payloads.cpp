@@ -2,9 +2,11 @@
 
 #include <cstdio>
 
-#include "serve/Json.h"
+#include "service/Json.h"
 
 namespace tavrin::serve {
+
+using service::JsonObject;
 
 std::string SoftwareVersionText(int32_t version)
 {

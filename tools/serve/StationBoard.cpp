@@ -1,6 +1,6 @@
 #include "serve/StationBoard.h"
 
-#include "serve/Wakeup.h"
+#include "mqtt/Wakeup.h"
 
 namespace tavrin::serve {
 

@@ -14,9 +14,13 @@
 #include "serve/MeterCard.h"
 #include "serve/Reading.h"
 
+namespace tavrin::mqtt {
+class Wakeup;
+}  // namespace tavrin::mqtt
+
 namespace tavrin::serve {
 
-class Wakeup;
+using mqtt::Wakeup;
 
 // One meter as the board shows it.
 struct BoardEntry {

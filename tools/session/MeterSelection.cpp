@@ -174,18 +174,40 @@ std::string PortUsers(const MeterEntry& meter)
     return OtherProgramsOnMeterPort(meter.serialNumber);
 }
 
-MeterEntry OpenMeter(const std::string& wanted)
+namespace {
+
+// The library of another program holds the port, and this one's cannot reach the meter: say so
+// now rather than wait for an answer that cannot come.
+void Open(const MeterEntry& meter)
 {
-    FindMeters();
-    MeterEntry meter = SelectMeter(ListMeters(), wanted);
-    // The library of another program holds the port, and this one's cannot reach the meter:
-    // say so now rather than wait for an answer that cannot come.
     if (const std::string users = PortUsers(meter); !users.empty()) {
         throw CommandError("meter " + MeterLabel(meter) + " is in use by " + users +
                            "; its port serves one program at a time");
     }
     SetHexMode(meter.slot);
+}
+
+}  // namespace
+
+MeterEntry OpenMeter(const std::string& wanted)
+{
+    FindMeters();
+    MeterEntry meter = SelectMeter(ListMeters(), wanted);
+    Open(meter);
     return meter;
+}
+
+std::vector<MeterEntry> OpenAllMeters()
+{
+    FindMeters();
+    std::vector<MeterEntry> meters = ListMeters();
+    if (meters.empty()) {
+        SelectMeter(meters, "");  // says why none is found
+    }
+    for (const MeterEntry& meter : meters) {
+        Open(meter);
+    }
+    return meters;
 }
 
 }  // namespace tavrin::cli

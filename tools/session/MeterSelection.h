@@ -34,6 +34,8 @@ std::string PortUsers(const MeterEntry& meter);
 // library's decoders read. Every command that talks to one meter starts here. Throws
 // CommandError naming the other program when one holds the meter's port.
 MeterEntry OpenMeter(const std::string& wanted);
+// Every attached meter, each opened as OpenMeter() does; throws CommandError when there is none.
+std::vector<MeterEntry> OpenAllMeters();
 
 // "SIM00001" or "SIM00001 (Bench A)" when the meter has a name of its own.
 std::string MeterLabel(const MeterEntry& meter);

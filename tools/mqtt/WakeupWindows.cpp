@@ -1,11 +1,11 @@
-#include "serve/Wakeup.h"
+#include "mqtt/Wakeup.h"
 
 #include <winsock2.h>
 
 #include <algorithm>
 #include <thread>
 
-namespace tavrin::serve {
+namespace tavrin::mqtt {
 
 namespace {
 
@@ -55,4 +55,4 @@ Wakeup::Ready Wakeup::Wait(int socket, bool wantWrite, std::chrono::milliseconds
     return ready;
 }
 
-}  // namespace tavrin::serve
+}  // namespace tavrin::mqtt

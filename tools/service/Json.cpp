@@ -1,19 +1,19 @@
-#include "serve/Json.h"
+#include "service/Json.h"
 
 #include <cmath>
 #include <cstdio>
 
-namespace tavrin::serve {
+namespace tavrin::service {
 
-namespace {
-
-// Length of the valid UTF-8 sequence at text[i], or 0 when none starts there.
 std::size_t Utf8Length(std::string_view text, std::size_t i)
 {
     const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
     const unsigned char lead = byte(i);
     std::size_t length = 0;
     uint32_t lowest = 0;
+    if (lead < 0x80) {
+        return 1;
+    }
     if (lead >= 0xC2 && lead <= 0xDF) {
         length = 2;
         lowest = 0x80;
@@ -39,8 +39,6 @@ std::size_t Utf8Length(std::string_view text, std::size_t i)
     const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
     return code < lowest || code > 0x10FFFF || surrogate ? 0 : length;
 }
-
-}  // namespace
 
 std::string JsonString(std::string_view text)
 {
@@ -133,4 +131,4 @@ JsonObject& JsonObject::Raw(std::string_view key, std::string_view json)
     return *this;
 }
 
-}  // namespace tavrin::serve
+}  // namespace tavrin::service

@@ -6,11 +6,15 @@
 #include <string>
 #include <string_view>
 
-namespace tavrin::serve {
+namespace tavrin::service {
 
 // `text` as a JSON string, quotes included. Valid UTF-8 passes as it is; any other byte is
 // taken as the Latin-1 character of its value (meter names are bytes, see SetDeviceName).
 std::string JsonString(std::string_view text);
+
+// Length of the valid UTF-8 sequence that starts at text[i] (1 for ASCII), or 0 when none does:
+// a stray continuation byte, an overlong form, a surrogate or a code past U+10FFFF.
+std::size_t Utf8Length(std::string_view text, std::size_t i);
 
 // A float written with enough digits to read back bit for bit; null when it is no number.
 std::string JsonNumber(float value);
@@ -31,4 +35,4 @@ private:
     std::string m_text = "{";
 };
 
-}  // namespace tavrin::serve
+}  // namespace tavrin::service

@@ -1,7 +1,7 @@
-// One connection to the MQTT broker through libmosquitto, driven from the broker side's own
-// thread (no thread of libmosquitto's): a fresh link per connection attempt, so a lost
-// connection takes its unacknowledged messages with it and the outbox sends them again from
-// the journal.
+// One connection to the MQTT broker through libmosquitto, driven from its owner's thread (no
+// thread of libmosquitto's): a fresh link per connection attempt, so a lost connection takes
+// its unacknowledged messages with it and the station's outbox sends them again from the
+// journal.
 #pragma once
 
 #include <chrono>
@@ -9,11 +9,11 @@
 #include <string>
 #include <string_view>
 
-#include "serve/ServeOptions.h"
+#include "mqtt/Addresses.h"
 
 struct mosquitto;
 
-namespace tavrin::serve {
+namespace tavrin::mqtt {
 
 class Wakeup;
 
@@ -25,7 +25,10 @@ struct LinkSettings {
     std::string caFile;
     std::string certFile;
     std::string keyFile;
-    std::string willTopic;  // receives "offline", retained, when the connection dies
+    std::string willTopic;  // receives "offline", retained, when the connection dies; "": none
+    // Off: the broker keeps the client's subscriptions, and the QoS 1 messages they match,
+    // while it is away, for its next connection under the same client ID.
+    bool cleanSession = true;
 };
 
 struct LinkEvents {
@@ -69,4 +72,4 @@ private:
     std::string m_libraryError;  // the library's last error line (OpenSSL's reason for TLS)
 };
 
-}  // namespace tavrin::serve
+}  // namespace tavrin::mqtt

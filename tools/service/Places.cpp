@@ -1,11 +1,11 @@
-#include "serve/ServePlaces.h"
+#include "service/Places.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 
-namespace tavrin::serve {
+namespace tavrin::service {
 
 namespace {
 
@@ -22,14 +22,14 @@ std::filesystem::path BaseDirectory(const char* variable, const char* fallback)
 
 }  // namespace
 
-std::filesystem::path DefaultDataDir()
+std::filesystem::path StateFolder()
 {
-    return BaseDirectory("XDG_STATE_HOME", ".local/state") / "tavrin" / "readings";
+    return BaseDirectory("XDG_STATE_HOME", ".local/state") / "tavrin";
 }
 
-std::filesystem::path DefaultConfigFile()
+std::filesystem::path ConfigFolder()
 {
-    return BaseDirectory("XDG_CONFIG_HOME", ".config") / "tavrin" / "serve.toml";
+    return BaseDirectory("XDG_CONFIG_HOME", ".config") / "tavrin";
 }
 
 std::string HostName()
@@ -47,4 +47,4 @@ bool OthersMayRead(const std::filesystem::path& file)
     return ::stat(file.c_str(), &info) == 0 && (info.st_mode & S_IROTH) != 0;
 }
 
-}  // namespace tavrin::serve
+}  // namespace tavrin::service

@@ -1,10 +1,10 @@
-#include "serve/ServePlaces.h"
+#include "service/Places.h"
 
 #include <windows.h>
 
 #include <cstdlib>
 
-namespace tavrin::serve {
+namespace tavrin::service {
 
 namespace {
 
@@ -16,14 +16,14 @@ std::filesystem::path KnownFolder(const wchar_t* variable)
 
 }  // namespace
 
-std::filesystem::path DefaultDataDir()
+std::filesystem::path StateFolder()
 {
-    return KnownFolder(L"LOCALAPPDATA") / L"readings";
+    return KnownFolder(L"LOCALAPPDATA");
 }
 
-std::filesystem::path DefaultConfigFile()
+std::filesystem::path ConfigFolder()
 {
-    return KnownFolder(L"APPDATA") / L"serve.toml";
+    return KnownFolder(L"APPDATA");
 }
 
 std::string HostName()
@@ -41,4 +41,4 @@ bool OthersMayRead(const std::filesystem::path&)
     return false;
 }
 
-}  // namespace tavrin::serve
+}  // namespace tavrin::service

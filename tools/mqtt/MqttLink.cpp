@@ -1,4 +1,4 @@
-#include "serve/MqttLink.h"
+#include "mqtt/MqttLink.h"
 
 #include <mosquitto.h>
 
@@ -6,9 +6,9 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "serve/Wakeup.h"
+#include "mqtt/Wakeup.h"
 
-namespace tavrin::serve {
+namespace tavrin::mqtt {
 
 namespace {
 
@@ -45,7 +45,7 @@ std::string RefusalText(int reason)
 MqttLink::MqttLink(const LinkSettings& settings, LinkEvents events)
     : m_settings(settings), m_events(std::move(events))
 {
-    m_mosq = mosquitto_new(m_settings.clientId.c_str(), true, this);
+    m_mosq = mosquitto_new(m_settings.clientId.c_str(), m_settings.cleanSession, this);
     if (m_mosq == nullptr) {
         throw std::runtime_error("libmosquitto could not make a client");
     }
@@ -103,8 +103,11 @@ bool MqttLink::Start(std::string& error)
         error = "the user name or password is not valid UTF-8";
         return false;
     }
-    const char offline[] = "offline";
-    mosquitto_will_set(m_mosq, m_settings.willTopic.c_str(), sizeof offline - 1, offline, 1, true);
+    if (!m_settings.willTopic.empty()) {
+        const char offline[] = "offline";
+        mosquitto_will_set(m_mosq, m_settings.willTopic.c_str(), sizeof offline - 1, offline, 1,
+                           true);
+    }
     if (m_settings.address.tls) {
         const auto orNull = [](const std::string& text) {
             return text.empty() ? nullptr : text.c_str();
@@ -180,4 +183,4 @@ bool MqttLink::WantsWrite() const
     return mosquitto_want_write(m_mosq);
 }
 
-}  // namespace tavrin::serve
+}  // namespace tavrin::mqtt

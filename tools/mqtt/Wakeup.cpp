@@ -1,4 +1,4 @@
-#include "serve/Wakeup.h"
+#include "mqtt/Wakeup.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -6,7 +6,7 @@
 
 #include <stdexcept>
 
-namespace tavrin::serve {
+namespace tavrin::mqtt {
 
 Wakeup::Wakeup()
 {
@@ -55,4 +55,4 @@ Wakeup::Ready Wakeup::Wait(int socket, bool wantWrite, std::chrono::milliseconds
     return ready;
 }
 
-}  // namespace tavrin::serve
+}  // namespace tavrin::mqtt

@@ -1,13 +1,14 @@
-// Wakes the broker side's thread when the meter side has news for it (a reading journaled, a
-// meter's state changed, a command answered), so that a reading leaves at once rather than at
-// the next tick. Wakeup.cpp (a pipe, waited on with poll() beside the broker's socket) and
+// Wakes the thread that drives a broker connection while it waits on the connection's socket:
+// in the station service, when the meter side has news for the broker side (a reading
+// journaled, a meter's state changed, a command answered), so that a reading leaves at once
+// rather than at the next tick. Wakeup.cpp (a pipe, waited on with poll() beside the broker's socket) and
 // WakeupWindows.cpp (a short wait on the socket alone).
 #pragma once
 
 #include <atomic>
 #include <chrono>
 
-namespace tavrin::serve {
+namespace tavrin::mqtt {
 
 class Wakeup {
 public:
@@ -34,4 +35,4 @@ private:
     std::atomic<bool> m_signalled{false};
 };
 
-}  // namespace tavrin::serve
+}  // namespace tavrin::mqtt

@@ -95,7 +95,7 @@ public:
         : ToolProcess({"collect", "--broker", broker.Url(), "--db", db.string()},
                       {{"XDG_CONFIG_HOME", (folder / "no-config").string()}})
     {
-        WaitForLog("connected to the broker");
+        WaitForLog("subscribed: storing");
     }
     void Stop()
     {

@@ -83,7 +83,8 @@ public:
                       {{"XDG_CONFIG_HOME", (folder / "no-config").string()}})
     {}
     // Waits until it has subscribed.
-    bool Connected() { return WaitForLog("connected to the broker").has_value(); }
+    // Connected, and the broker has granted its subscriptions: what is published now comes.
+    bool Connected() { return WaitForLog("subscribed: storing").has_value(); }
     // Ctrl+C; its exit status.
     std::optional<int> Stop()
     {

@@ -54,15 +54,40 @@ Collector::Collector(const CollectOptions& options)
                    {[this](mqtt::MqttLink& link) { OnConnected(link); }, nullptr, nullptr,
                     [this](const std::string& topic, std::string_view payload, bool) {
                         Take(topic, payload);
-                    }})
+                    },
+                    [this](int mid, bool granted) { OnSubscribed(mid, granted); }})
 {}
 
 void Collector::OnConnected(mqtt::MqttLink& link)
 {
     Log("connected to the broker " + m_connection.BrokerText());
     // A session the broker kept holds these already; asking again costs nothing.
+    m_subscribing.clear();
     for (const char* filter : {kStatusFilter, kStateFilter, kReadingFilter}) {
-        link.Subscribe(filter);
+        const int mid = link.Subscribe(filter);
+        if (mid >= 0) {
+            m_subscribing.emplace(mid, filter);
+        }
+    }
+}
+
+// Readings published before the broker granted the filters reach no session of this
+// collector, so the log says when storing really begins, or that a filter was refused.
+void Collector::OnSubscribed(int mid, bool granted)
+{
+    const auto asked = m_subscribing.find(mid);
+    if (asked == m_subscribing.end()) {
+        return;
+    }
+    if (!granted) {
+        Log("the broker refused the subscription to " + asked->second +
+            ": its access rules must let this client read tavrin/#");
+        m_subscribing.clear();  // storing does not fully begin: no line says it does
+        return;
+    }
+    m_subscribing.erase(asked);
+    if (m_subscribing.empty()) {
+        Log("subscribed: storing what the stations publish");
     }
 }
 

@@ -49,6 +49,7 @@ public:
 
 private:
     void OnConnected(mqtt::MqttLink& link);
+    void OnSubscribed(int mid, bool granted);
     void Refuse(const MeterKey& from, const char* what, const std::string& problem);
     bool CommitDue() const;
     void WaitForDatabase(bool (*stopRequested)());
@@ -64,6 +65,7 @@ private:
     bool m_tooManyToSay = false;                 // more senders of unsound payloads than kept
     std::set<MeterKey> m_conflictsSaid;          // meters whose conflicting seq was said
     std::string m_writeProblem;  // why the last commit failed; empty when it went through
+    std::map<int, std::string> m_subscribing;  // filters asked for on this connection, by id
 };
 
 }  // namespace tavrin::collect

@@ -68,6 +68,11 @@ void BrokerConnection::Step(std::chrono::milliseconds wait)
                 m_events.message(topic, payload, retained);
             }
         };
+        events.subscribed = [this](int mid, bool granted) {
+            if (m_events.subscribed) {
+                m_events.subscribed(mid, granted);
+            }
+        };
         m_link = std::make_unique<MqttLink>(m_settings, std::move(events));
         m_refusal.clear();
         Attempt();

@@ -20,6 +20,7 @@ struct ConnectionEvents {
     std::function<void()> lost;                 // a connection or an attempt is gone
     std::function<void(int mid)> acknowledged;  // a QoS 1 message reached the broker
     std::function<void(const std::string& topic, std::string_view payload, bool retained)> message;
+    std::function<void(int mid, bool granted)> subscribed;  // the broker answered a SUBSCRIBE
 };
 
 class BrokerConnection {

@@ -64,6 +64,12 @@ MqttLink::MqttLink(const LinkSettings& settings, LinkEvents events)
                                            static_cast<std::size_t>(message->payloadlen));
             LinkOf(object).m_events.message(message->topic, payload, message->retain);
         });
+    mosquitto_subscribe_callback_set(
+        m_mosq, [](mosquitto*, void* object, int mid, int count, const int* grantedQos) {
+            // 0x80 in place of a QoS: the broker refused the filter (its access rules).
+            const bool granted = count > 0 && grantedQos != nullptr && grantedQos[0] != 0x80;
+            LinkOf(object).m_events.subscribed(mid, granted);
+        });
     mosquitto_log_callback_set(m_mosq, [](mosquitto*, void* object, int level, const char* text) {
         if (level == MOSQ_LOG_ERR && text != nullptr) {
             LinkOf(object).m_libraryError = text;
@@ -168,9 +174,10 @@ int MqttLink::Publish(const std::string& topic, std::string_view payload, bool r
     return code == MOSQ_ERR_SUCCESS ? mid : -1;
 }
 
-bool MqttLink::Subscribe(const std::string& filter)
+int MqttLink::Subscribe(const std::string& filter)
 {
-    return mosquitto_subscribe(m_mosq, nullptr, filter.c_str(), 1) == MOSQ_ERR_SUCCESS;
+    int mid = 0;
+    return mosquitto_subscribe(m_mosq, &mid, filter.c_str(), 1) == MOSQ_ERR_SUCCESS ? mid : -1;
 }
 
 void MqttLink::Disconnect()

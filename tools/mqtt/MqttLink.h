@@ -35,6 +35,8 @@ struct LinkEvents {
     std::function<void(int reason)> connected;  // the broker's answer to CONNECT; 0 = accepted
     std::function<void(int mid)> acknowledged;  // a QoS 1 message reached the broker
     std::function<void(const std::string& topic, std::string_view payload, bool retained)> message;
+    // The broker's answer to SUBSCRIBE: only from then on do messages on the filter come.
+    std::function<void(int mid, bool granted)> subscribed;
 };
 
 // Once, before any link, from one thread.
@@ -57,7 +59,8 @@ public:
     bool Run(std::chrono::milliseconds wait, Wakeup& wakeup, std::string& error);
     // A QoS 1 message; its id (for `acknowledged`), or -1 when it could not be queued.
     int Publish(const std::string& topic, std::string_view payload, bool retain);
-    bool Subscribe(const std::string& filter);
+    // At QoS 1; its id (for `subscribed`), or -1 when it could not be queued.
+    int Subscribe(const std::string& filter);
     // Sends DISCONNECT: the broker then keeps the will to itself.
     void Disconnect();
     // Messages sent and not yet written to the socket.

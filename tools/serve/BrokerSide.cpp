@@ -66,7 +66,8 @@ BrokerSide::BrokerSide(const ServeOptions& options, StationBoard& board, Wakeup&
                     },
                     [this](const std::string& topic, std::string_view payload, bool retained) {
                         OnMessage(topic, payload, retained);
-                    }})
+                    },
+                    nullptr})
 {}
 
 BrokerSide::~BrokerSide()

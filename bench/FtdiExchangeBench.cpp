@@ -7,16 +7,25 @@
 // bus's. The chip holds a reply as a real one does: until its event character arrives or its
 // latency timer runs out. Three rows: the chip as it powered up (a 16 ms timer, no event
 // character: the driver here lacks the two settings, ChipAtPowerOn.h), and as the library sets
-// it up (the carriage return as event character) with a 2 ms and a 16 ms timer.
+// it up (the carriage return as event character) with a 2 ms and a 16 ms timer. A fourth row
+// runs the chip at the meter's pace (19200 baud) with its 16 ms timer under the library's
+// set-up: a fast synchronous "Num?" against the wire time of its bytes.
 //
 // The program restarts itself under umockdev's preload library, as the emulated bus needs.
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
 
 #include "ChipAtPowerOn.h"
 #include "EmulatedUsbBus.h"
 #include "PowerQuery.h"
 #include "UnderUmockdev.h"
 #include "drivers/ftdi/FtdiDriver.h"
+#include "link/Framing.h"
+#include "replies/Measurements.h"
+#include "sim/MeterEmulator.h"
 
 namespace tavrin {
 namespace {
@@ -50,6 +59,53 @@ BENCHMARK(BM_PowerQueryOverFtdi)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
 BENCHMARK(BM_PowerQueryOverTty)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+constexpr double kMillisecondsPerByte = 10.0 * 1000.0 / 19200.0;
+
+// A fast synchronous "Num?" with the chip paced as the meter's wire, its timer at 16 ms under
+// the library's event character; wire_ms is the time of the exchange's bytes on the wire and
+// of_wire the exchange's median over it (the target is at most 1.2).
+void BM_NumExchangeOverPacedFtdi(benchmark::State& state)
+{
+    ftdi_chip::EmulatedUsbBus bus;
+    ftdi_chip::ChipSetup chip;
+    chip.adapter.serialNumber = "NV000001";
+    chip.paced = true;
+    if (!bus.Plug(chip)) {
+        state.SkipWithError("the emulated bus took no chip");
+        return;
+    }
+    ftdi::FtdiDriver driver;
+    CTavrinComm comm{driver, [](uint32_t) {}};
+    comm.Timing = TimingMode::Fast;
+    comm.UpdateData();
+    CFTDIDevice* record = comm.Record(0);
+    if (record == nullptr || record->LinkOpen == 0) {
+        state.SkipWithError("the library did not open the meter");
+        return;
+    }
+    driver.FT_SetLatencyTimer(record->Handle, 16);
+    sim::MeterEmulator meter(chip.adapter.meter);
+    const Frame frame = MakeFrame("Num?");
+    const std::size_t wireBytes = frame.length + meter.Receive(frame.View()).size();
+    std::vector<double> milliseconds;
+    uint16_t count = 0;
+    int64_t failed = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        failed += measurements::RequestNumStoredReadings(comm, 0, &count) == 1 ? 0 : 1;
+        milliseconds.push_back(std::chrono::duration<double, std::milli>(
+                                   std::chrono::steady_clock::now() - start)
+                                   .count());
+    }
+    std::sort(milliseconds.begin(), milliseconds.end());
+    const double wireMs = static_cast<double>(wireBytes) * kMillisecondsPerByte;
+    state.counters["wire_ms"] = wireMs;
+    state.counters["median_ms"] = milliseconds.empty() ? 0 : milliseconds[milliseconds.size() / 2];
+    state.counters["of_wire"] = state.counters["median_ms"] / wireMs;
+    state.counters["failed"] = static_cast<double>(failed);
+}
+BENCHMARK(BM_NumExchangeOverPacedFtdi)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(40);
 
 }  // namespace
 }  // namespace tavrin

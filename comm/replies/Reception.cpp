@@ -17,10 +17,15 @@ constexpr size_t kReadChunk = 64;
 
 enum class LineState { Incomplete, Complete, Dropped };
 
+struct Appended {
+    LineState state = LineState::Incomplete;
+    size_t used = 0;  // bytes of the chunk up to and including the carriage return
+};
+
 // Appends a chunk to the line being assembled. A carriage return ends the line; the bytes
 // after it in the chunk are discarded. A line that outgrows LineBuffer is dropped whole when
 // its carriage return comes.
-LineState AppendChunk(CFTDIDevice& record, const char* chunk, size_t count)
+Appended AppendChunk(CFTDIDevice& record, const char* chunk, size_t count)
 {
     for (size_t i = 0; i < count; ++i) {
         const char c = chunk[i];
@@ -29,7 +34,7 @@ LineState AppendChunk(CFTDIDevice& record, const char* chunk, size_t count)
             record.LineBuffer[record.LineIndex] = '\0';
             record.LineIndex = 0;
             record.LineOverflow = 0;
-            return overflowed ? LineState::Dropped : LineState::Complete;
+            return {overflowed ? LineState::Dropped : LineState::Complete, i + 1};
         }
         if (record.LineOverflow != 0) {
             continue;
@@ -41,7 +46,7 @@ LineState AppendChunk(CFTDIDevice& record, const char* chunk, size_t count)
         }
         record.LineBuffer[record.LineIndex++] = c;
     }
-    return LineState::Incomplete;
+    return {LineState::Incomplete, count};
 }
 }  // namespace
 
@@ -61,13 +66,19 @@ CTavrinComm::ReplyRead CTavrinComm::ReadReply(uint16_t index)
     if (got == 0 && wanted != 0) {
         return ReplyRead::Nothing;
     }
-    const LineState state = AppendChunk(record, chunk, std::min<DWORD>(got, wanted));
+    const DWORD read = std::min<DWORD>(got, wanted);
+    const auto [state, used] = AppendChunk(record, chunk, read);
     if (state == LineState::Incomplete) {
         return ReplyRead::Incomplete;
     }
     // Nothing that arrived behind a finished line survives: the meter answers one command at
-    // a time, so such bytes belong to no awaited reply.
-    Driver.FT_Purge(record.Handle, FT_PURGE_RX);
+    // a time, so such bytes belong to no awaited reply. The receive queue is emptied only when
+    // bytes were behind the line, in this read or among those the status query counted: on a
+    // USB adapter emptying it is a request to the chip, which would cost every exchange a
+    // round trip over the bus.
+    if (used < read || record.RxBytesWaiting > read) {
+        Driver.FT_Purge(record.Handle, FT_PURGE_RX);
+    }
     const uint16_t code = record.PendingCode;
     if (state == LineState::Dropped) {
         if (Trace != nullptr) {

@@ -21,18 +21,43 @@ TEST_F(ReceptionTest, ReplySplitOverThreeReadsIsDispatchedOnceOnTheLast)
 {
     Meter().PendingCode = response::OutputPower;
     Adapter().rx = ReplyLine("Pwr=x40490FDB");  // 13 + 2 + 1 + CR = 17 bytes
-    Adapter().rx += "zzzzzzzz";                 // noise that must not survive the line
     EXPECT_EQ(ReadOnce(7), 0);
     EXPECT_EQ(ReadOnce(7), 0);
     EXPECT_EQ(Meter().LineIndex, 14);
-    EXPECT_EQ(ReadOnce(5), 1);
+    EXPECT_EQ(ReadOnce(3), 1);
     EXPECT_FLOAT_EQ(Meter().OutputPower, 3.14159265f);
     EXPECT_EQ(Meter().PendingCode, response::None);
     EXPECT_EQ(Meter().LineIndex, 0);
-    EXPECT_TRUE(Adapter().rx.empty());  // the receive queue was purged
-    const auto purges = driver.CallsOf("FT_Purge");
-    ASSERT_FALSE(purges.empty());
-    EXPECT_EQ(purges.back().args, (std::vector<uint64_t>{1}));
+}
+
+// Bytes behind a finished line belong to no awaited reply: the receive queue is emptied when
+// the status query counted any, and left alone (no request to the adapter) when it did not.
+TEST_F(ReceptionTest, ReceiveQueueIsEmptiedOnlyWhenBytesWaitBehindTheLine)
+{
+    struct Case {
+        const char* name;
+        std::string behind;  // what the meter sent after the line
+        bool emptied;
+    };
+    const Case cases[] = {
+        {"nothing behind", "", false},
+        {"noise in the same read", "zzzzzzzz", true},
+        {"noise beyond one read", std::string(70, 'z'), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        driver.calls.clear();
+        Meter().PendingCode = response::OutputPower;
+        Adapter().rx = ReplyLine("Pwr=x40490FDB") + c.behind;
+        EXPECT_EQ(ReadOnce(Adapter().rx.size()), 1);
+        EXPECT_FLOAT_EQ(Meter().OutputPower, 3.14159265f);
+        EXPECT_TRUE(Adapter().rx.empty());  // nothing is left for the next reply to start with
+        const auto purges = driver.CallsOf("FT_Purge");
+        ASSERT_EQ(purges.size(), c.emptied ? 1u : 0u);
+        if (c.emptied) {
+            EXPECT_EQ(purges.back().args, (std::vector<uint64_t>{FT_PURGE_RX}));
+        }
+    }
 }
 
 TEST_F(ReceptionTest, BytesAfterTheCarriageReturnInTheSameChunkAreDiscarded)

@@ -366,7 +366,10 @@ FT_STATUS FtdiPort::SetTimeouts(DWORD readTimeoutMs, DWORD writeTimeoutMs)
 FT_STATUS FtdiPort::GetStatus(DWORD& rxBytes, DWORD& txBytes, DWORD& eventWord)
 {
     if (m_held) {
-        m_receive->Pump(std::chrono::milliseconds(0));
+        // While received bytes wait, their count is the answer; the bus is asked when none do.
+        if (m_receive->Size() == 0) {
+            m_receive->Pump(std::chrono::milliseconds(0));
+        }
     } else {
         StillThere();  // a port not yet held has no receive queue to tell it
     }
@@ -383,7 +386,10 @@ FT_STATUS FtdiPort::Read(void* buffer, DWORD count, DWORD& bytesRead)
         return held;
     }
     const auto deadline = Clock::now() + m_readTimeout;
-    m_receive->Pump(std::chrono::milliseconds(0));
+    // Bytes already received are handed out without asking the bus again.
+    if (m_receive->Size() < count) {
+        m_receive->Pump(std::chrono::milliseconds(0));
+    }
     while (m_receive->Size() < count && !Gone()) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0) {

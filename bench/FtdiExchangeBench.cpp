@@ -22,6 +22,7 @@
 #include "EmulatedUsbBus.h"
 #include "PowerQuery.h"
 #include "UnderUmockdev.h"
+#include "WireTime.h"
 #include "drivers/ftdi/FtdiDriver.h"
 #include "link/Framing.h"
 #include "replies/Measurements.h"
@@ -60,8 +61,6 @@ BENCHMARK(BM_PowerQueryOverFtdi)
     ->UseRealTime();
 BENCHMARK(BM_PowerQueryOverTty)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-constexpr double kMillisecondsPerByte = 10.0 * 1000.0 / 19200.0;
-
 // A fast synchronous "Num?" with the chip paced as the meter's wire, its timer at 16 ms under
 // the library's event character; wire_ms is the time of the exchange's bytes on the wire and
 // of_wire the exchange's median over it (the target is at most 1.2).
@@ -94,18 +93,21 @@ void BM_NumExchangeOverPacedFtdi(benchmark::State& state)
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         failed += measurements::RequestNumStoredReadings(comm, 0, &count) == 1 ? 0 : 1;
-        milliseconds.push_back(std::chrono::duration<double, std::milli>(
-                                   std::chrono::steady_clock::now() - start)
-                                   .count());
+        milliseconds.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count());
     }
     std::sort(milliseconds.begin(), milliseconds.end());
-    const double wireMs = static_cast<double>(wireBytes) * kMillisecondsPerByte;
+    const double wireMs = bench::WireMilliseconds(wireBytes);
     state.counters["wire_ms"] = wireMs;
     state.counters["median_ms"] = milliseconds.empty() ? 0 : milliseconds[milliseconds.size() / 2];
     state.counters["of_wire"] = state.counters["median_ms"] / wireMs;
     state.counters["failed"] = static_cast<double>(failed);
 }
-BENCHMARK(BM_NumExchangeOverPacedFtdi)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(40);
+BENCHMARK(BM_NumExchangeOverPacedFtdi)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(40);
 
 }  // namespace
 }  // namespace tavrin

@@ -11,6 +11,7 @@
 
 #include "ChipAtPowerOn.h"
 #include "SpeedRows.h"
+#include "WireTime.h"
 #include "link/CTavrinComm.h"
 #include "link/Framing.h"
 #include "replies/Measurements.h"
@@ -24,7 +25,6 @@ namespace tavrin::bench {
 namespace {
 
 constexpr const char* kSimSetup = "meters=1;log=500";
-constexpr double kMillisecondsPerByte = 10.0 * 1000.0 / 19200.0;
 constexpr int kDocumentedRuns = 5;
 constexpr int kFastRuns = 25;
 
@@ -47,7 +47,7 @@ SpeedRow Row(const std::string& what, double measured, std::size_t wireBytes, do
             measured,
             "ms",
             "wire time of its " + std::to_string(wireBytes) + " bytes",
-            static_cast<double>(wireBytes) * kMillisecondsPerByte,
+            WireMilliseconds(wireBytes),
             target,
             0};
 }

@@ -27,13 +27,13 @@
 #include "sim/MeterEmulator.h"
 #include "sim/bus/SimBus.h"
 #include "sim/bus/SimConfig.h"
+#include "WireTime.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* kSimSetup = "meters=1;log=500;latency=16";
-constexpr double kMillisecondsPerByte = 10.0 * 1000.0 / 19200.0;
 constexpr int kBatches = 9;
 constexpr int kExchangesPerBatch = 25;
 constexpr int kMostCycles = 1000;
@@ -114,7 +114,7 @@ int main()
     }
     const double cpu = (ThreadCpuMilliseconds() - cpuStart) / (kBatches * kExchangesPerBatch);
     const std::size_t wireBytes = NumExchangeWireBytes();
-    const double wire = static_cast<double>(wireBytes) * kMillisecondsPerByte;
+    const double wire = tavrin::bench::WireMilliseconds(wireBytes);
     const double exchange = MedianOf(walls);
     std::printf("first active meter after the first UpdateData  %8.2f ms   target <= 10 ms  %s\n",
                 firstActive, firstActive <= 10 ? "met" : "MISSED");

@@ -7,7 +7,7 @@
 
 namespace tavrin::bench {
 
-// An idle polling cycle over the tty backend per meter, against one FIONREAD; a cycle with no
+// An idle polling cycle over the tty backend per meter, against one empty read; a cycle with no
 // meter on a machine-sized sysfs tree (and on this machine's own), against nothing.
 std::vector<SpeedRow> TtyCycleRows();
 // The CPU time of a queued "Pwr?" round trip, polled every millisecond, against plain termios.

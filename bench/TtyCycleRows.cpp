@@ -1,12 +1,11 @@
 // What an idle polling cycle costs over the tty backend. Each held port's status query is one
-// FIONREAD, and the listing of adapters one read of its inotify watch, so an idle meter should
-// cost about its FIONREAD, and no meter nearly nothing, however many ttys the machine has.
-// An idle meter still answers the library's periodic "Sta?", on its own thread: that exchange
-// is part of what the host pays for it, so it counts. The FIONREAD is measured in batches
-// between the cycle's.
+// read that does not wait (it finds nothing on an idle line), and the listing of adapters one
+// read of its inotify watch, so an idle meter should cost about that empty read, and no meter
+// nearly nothing, however many ttys the machine has. An idle meter still answers the library's
+// periodic "Sta?", on its own thread: that exchange is part of what the host pays for it, so
+// it counts. The empty read is measured in batches between the cycle's.
 #include <fcntl.h>
 #include <stdlib.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <memory>
@@ -25,7 +24,7 @@ constexpr int kBatches = 9;
 constexpr int kCycles = 2000;
 constexpr int kQueries = 20000;
 
-// An idle pseudo-terminal's line, on which a held port's status query makes its FIONREAD.
+// An idle pseudo-terminal's line, on which a held port's status query makes its empty read.
 class IdleLine {
 public:
     IdleLine()
@@ -48,10 +47,10 @@ public:
     IdleLine& operator=(const IdleLine&) = delete;
 
     bool Ready() const { return m_line >= 0; }
-    void Fionread()
+    void ReadNothing()
     {
-        int waiting = 0;
-        ioctl(m_line, FIONREAD, &waiting);
+        char byte = 0;
+        [[maybe_unused]] const ssize_t got = read(m_line, &byte, 1);  // EAGAIN: nothing there
     }
 
 private:
@@ -59,7 +58,7 @@ private:
     int m_line = -1;
 };
 
-// Per meter: an idle cycle, with the meters answering the periodic "Sta?", and one FIONREAD.
+// Per meter: an idle cycle, with the meters answering the periodic "Sta?", and one empty read.
 MedianPair IdleCycleMicrosecondsPerMeter(int count, IdleLine& reference)
 {
     PtyMeters meters(count);
@@ -76,7 +75,7 @@ MedianPair IdleCycleMicrosecondsPerMeter(int count, IdleLine& reference)
     }
     MedianPair pair = InterleavedMedianMicroseconds(
         kBatches, kCycles, [&] { library.comm.UpdateData(); }, kQueries,
-        [&] { reference.Fionread(); });
+        [&] { reference.ReadNothing(); });
     pair.figure /= count;
     return pair;
 }
@@ -102,7 +101,7 @@ std::vector<SpeedRow> TtyCycleRows()
         const MedianPair cycle = IdleCycleMicrosecondsPerMeter(count, reference);
         rows.push_back({"UpdateData, tty, idle with \"Sta?\", per meter, " + std::to_string(count) +
                             (count > 1 ? " meters" : " meter"),
-                        cycle.figure, "us", "one FIONREAD, interleaved", cycle.reference, 3, 0});
+                        cycle.figure, "us", "one empty read, interleaved", cycle.reference, 3, 0});
     }
     if (const auto tree = MachineSizedTree::Create()) {
         const std::string entries = std::to_string(tree->Entries()) + " ttys";

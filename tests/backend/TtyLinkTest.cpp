@@ -164,6 +164,33 @@ TEST_F(TtyLinkTest, StatusCountsWaitingBytesAndPurgeEmptiesThem)
     EXPECT_EQ(got, 0u);
 }
 
+// The status query fetches what the line holds, so that a reply it finds costs no second
+// system call: a read hands those bytes out first and then goes on with the line, and bytes
+// fetched before the line hung up are still handed out before the hang-up shows.
+TEST_F(TtyLinkTest, BytesTheStatusFetchedComeFirstAndOutliveAHangUp)
+{
+    const FT_HANDLE handle = OpenMeter(driver);
+    ASSERT_EQ(ConfigureLine(driver, handle), FT_OK);
+    ASSERT_EQ(driver.FT_SetTimeouts(handle, 500, 250), FT_OK);
+    WriteToMaster(Meter(), "Pwr=");
+    ASSERT_EQ(WaitForReceived(driver, handle, 4), 4u);
+    WriteToMaster(Meter(), "x3F80");
+    char buffer[16] = {};
+    DWORD got = 0;
+    ASSERT_EQ(driver.FT_Read(handle, buffer, 9, &got), FT_OK);
+    EXPECT_EQ(std::string(buffer, got), "Pwr=x3F80");
+
+    WriteToMaster(Meter(), "0000");
+    ASSERT_EQ(WaitForReceived(driver, handle, 4), 4u);
+    system.HangUp("ttyUSB0");
+    DWORD rx = 0, tx = 0, event = 0;
+    ASSERT_EQ(driver.FT_GetStatus(handle, &rx, &tx, &event), FT_OK);
+    EXPECT_EQ(rx, 4u);
+    ASSERT_EQ(driver.FT_Read(handle, buffer, 4, &got), FT_OK);
+    EXPECT_EQ(std::string(buffer, got), "0000");
+    EXPECT_NE(driver.FT_GetStatus(handle, &rx, &tx, &event), FT_OK);
+}
+
 TEST_F(TtyLinkTest, LineSettingsReachTheTerminal)
 {
     const FT_HANDLE handle = OpenMeter(driver);

@@ -134,6 +134,7 @@ void TtyPort::Close()
     ioctl(m_fd, TIOCNXCL);
     close(m_fd);  // also drops the lock
     m_fd = -1;
+    m_fetchedFrom = m_fetchedTo = 0;
 }
 
 bool TtyPort::StillAt(const std::filesystem::path& node) const
@@ -210,23 +211,53 @@ FT_STATUS TtyPort::Purge(DWORD mask)
     if (!rx && !tx)
         return FT_OK;
     const int queue = rx && tx ? TCIOFLUSH : rx ? TCIFLUSH : TCOFLUSH;
+    if (rx)
+        m_fetchedFrom = m_fetchedTo = 0;
     return tcflush(m_fd, queue) == 0 ? FT_OK : Failed("tcflush", FT_IO_ERROR);
 }
 
 FT_STATUS TtyPort::ReceiveCount(DWORD* rxBytes)
 {
-    int waiting = 0;
-    if (ioctl(m_fd, FIONREAD, &waiting) != 0)
-        return Failed("ioctl FIONREAD", FT_IO_ERROR);
-    *rxBytes = static_cast<DWORD>(waiting > 0 ? waiting : 0);
+    if (m_fetchedFrom == m_fetchedTo)
+        m_fetchedFrom = m_fetchedTo = 0;
+    for (;;) {
+        if (m_fetchedTo == m_fetched.size())
+            break;
+        const ssize_t n =
+            read(m_fd, m_fetched.data() + m_fetchedTo, m_fetched.size() - m_fetchedTo);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n > 0) {
+            m_fetchedTo += static_cast<std::size_t>(n);
+            break;
+        }
+        if (m_fetchedFrom != m_fetchedTo)
+            break;  // the line hung up or failed: what came before is still handed out
+        if (n == 0) {
+            errno = EIO;  // a read at the end of a hung-up line
+            return Failed("read", FT_IO_ERROR);
+        }
+        if (errno != EAGAIN)
+            return Failed("read", FT_IO_ERROR);
+        break;
+    }
+    *rxBytes = static_cast<DWORD>(m_fetchedTo - m_fetchedFrom);
     return FT_OK;
+}
+
+DWORD TtyPort::TakeFetched(unsigned char* into, DWORD count)
+{
+    const auto taken = std::min<std::size_t>(count, m_fetchedTo - m_fetchedFrom);
+    std::copy_n(m_fetched.begin() + static_cast<std::ptrdiff_t>(m_fetchedFrom), taken, into);
+    m_fetchedFrom += taken;
+    return static_cast<DWORD>(taken);
 }
 
 FT_STATUS TtyPort::Read(void* buffer, DWORD count, std::chrono::milliseconds timeout, DWORD* moved)
 {
     const auto deadline = Clock::now() + timeout;
     auto* bytes = static_cast<unsigned char*>(buffer);
-    DWORD done = 0;
+    DWORD done = TakeFetched(bytes, count);
     FT_STATUS status = FT_OK;
     while (done < count) {
         const ssize_t n = read(m_fd, bytes + done, count - done);

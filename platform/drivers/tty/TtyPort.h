@@ -7,7 +7,9 @@
 // keeps the system call that failed and its errno, which the status cannot carry.
 #pragma once
 
+#include <array>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 
@@ -43,7 +45,10 @@ public:
     FT_STATUS SetDataCharacteristics(uint8_t wordLength, uint8_t stopBits, uint8_t parity);
     FT_STATUS SetFlowControl(uint16_t flowControl, uint8_t xon, uint8_t xoff);
     FT_STATUS Purge(DWORD mask);
-    // Bytes received and not yet read: one ioctl, which fails once the line has hung up.
+    // Bytes received and not yet read. It reads what the line holds, without waiting, into the
+    // port's own buffer (up to kReadAhead bytes), which the next Read hands out first: so a
+    // poll that finds a reply has already fetched it, in the one system call a count would
+    // cost. Fails once the line has hung up and nothing fetched is left.
     FT_STATUS ReceiveCount(DWORD* rxBytes);
     // Both return once count bytes have moved or the time-out has passed (a time-out of 0
     // tries once without waiting); *moved tells how many did, also on failure.
@@ -65,8 +70,17 @@ private:
     // Keeps errno for the call that just failed; returns status.
     FT_STATUS Failed(const char* call, FT_STATUS status);
 
+    // Hands out fetched bytes first; returns how many went.
+    DWORD TakeFetched(unsigned char* into, DWORD count);
+
+    static constexpr std::size_t kReadAhead = 256;
+
     int m_fd = -1;  // open node, -1 when the port is not held
     Failure m_failure;
+    // Received and fetched by ReceiveCount, not yet read: m_fetched[m_fetchedFrom, m_fetchedTo).
+    std::array<unsigned char, kReadAhead> m_fetched{};
+    std::size_t m_fetchedFrom = 0;
+    std::size_t m_fetchedTo = 0;
 };
 
 }  // namespace tavrin

@@ -101,37 +101,35 @@ void Collector::Take(const std::string& topic, std::string_view payload)
     std::string problem = parsed->problem;
     const int64_t heard = Now();
     const std::size_t before = m_batch.Size();
+    const char* what = "";
     switch (parsed->kind) {
         case IncomingTopic::Kind::Status:
+            what = "status";
             if (problem.empty()) {
                 if (const auto online = ParseStatus(payload, problem)) {
                     m_batch.statuses.push_back({parsed->station, *online, heard});
                 }
             }
-            if (!problem.empty()) {
-                Refuse(from, "status", problem);
-            }
             break;
         case IncomingTopic::Kind::State:
+            what = "state";
             if (problem.empty()) {
                 if (auto state = ParseState(payload, problem)) {
                     m_batch.states.push_back({from, std::move(*state), heard});
                 }
             }
-            if (!problem.empty()) {
-                Refuse(from, "state", problem);
-            }
             break;
         case IncomingTopic::Kind::Reading:
+            what = "reading";
             if (problem.empty()) {
                 if (const auto reading = ParseReading(payload, problem)) {
                     m_batch.readings.push_back({from, *reading, heard});
                 }
             }
-            if (!problem.empty()) {
-                Refuse(from, "reading", problem);
-            }
             break;
+    }
+    if (!problem.empty()) {
+        Refuse(from, what, problem);
     }
     if (before == 0 && m_batch.Size() > 0) {
         m_batchSince = Clock::now();

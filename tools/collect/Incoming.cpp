@@ -30,14 +30,16 @@ std::string SegmentProblem(std::string_view segment, const char* what)
     return {};
 }
 
-bool TooLarge(std::string_view payload, std::string& problem)
+// The payload's JSON object; nothing, with the problem said, when the payload is too large to
+// be read or is not one object.
+std::optional<JsonMembers> PayloadObject(std::string_view payload, std::string& problem)
 {
-    if (payload.size() <= kLargestPayload) {
-        return false;
+    if (payload.size() > kLargestPayload) {
+        problem = "it is " + std::to_string(payload.size()) + " bytes long, more than " +
+                  std::to_string(kLargestPayload);
+        return std::nullopt;
     }
-    problem = "it is " + std::to_string(payload.size()) + " bytes long, more than " +
-              std::to_string(kLargestPayload);
-    return true;
+    return service::ParseJsonObject(payload, problem);
 }
 
 const JsonValue* Field(const JsonMembers& members, const char* key, std::string& problem)
@@ -122,10 +124,7 @@ std::optional<IncomingTopic> ParseTopic(std::string_view topic)
 
 std::optional<IncomingReading> ParseReading(std::string_view payload, std::string& problem)
 {
-    if (TooLarge(payload, problem)) {
-        return std::nullopt;
-    }
-    const auto members = service::ParseJsonObject(payload, problem);
+    const auto members = PayloadObject(payload, problem);
     if (!members) {
         return std::nullopt;
     }
@@ -176,10 +175,7 @@ std::optional<IncomingReading> ParseReading(std::string_view payload, std::strin
 
 std::optional<MeterState> ParseState(std::string_view payload, std::string& problem)
 {
-    if (TooLarge(payload, problem)) {
-        return std::nullopt;
-    }
-    const auto members = service::ParseJsonObject(payload, problem);
+    const auto members = PayloadObject(payload, problem);
     if (!members) {
         return std::nullopt;
     }

@@ -189,8 +189,10 @@ fi
 # ---- 5. The example, built against the installed kit ------------------------------------------
 step "example built against the installed kit"
 example_output() { grep -q '^slot 0: SIM00001 ' <<<"$1" && grep -q '^slot 0: output power 0\.8' <<<"$1"; }
-run_example() {  # program
-    TAVRIN_DRIVER=sim TAVRIN_SIM="pace=off" "$wine" "$1" 2>&1 | tr -d '\r'
+run_example() {  # program; a failed run says so in its output instead of ending the check
+    local status=0
+    TAVRIN_DRIVER=sim TAVRIN_SIM="pace=off" "$wine" "$1" 2>&1 | tr -d '\r' || status=$?
+    [ "$status" -eq 0 ] || echo "(the program ended with status $status)"
 }
 if cmake -S "$installed/examples/meters" -B "$work/example-cmake" -G Ninja \
         -DCMAKE_TOOLCHAIN_FILE="$source_dir/cmake/mingw-x64.cmake" \
